@@ -1,0 +1,3 @@
+#include "gpu/gpu.h"
+
+void init_gpu_state(GpuState& state) { (void)state; }

@@ -1,0 +1,3 @@
+#include "sim/sim.h"
+
+void init_sim_state(SimState& state) { (void)state; }

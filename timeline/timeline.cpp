@@ -1,0 +1,3 @@
+#include "timeline/timeline.h"
+
+void init_timeline_state(TimelineState& state) { (void)state; }
