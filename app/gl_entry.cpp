@@ -10,11 +10,11 @@ const char* const GlEntryNames[GlEntryCount] = {
 
 int load_gl_entry_points_with(GlLookup lookup) {
     // NOTE: a missing entry stops the lookup at once, so the names after it are never asked for.
-#define ZAVOV_GL_ENTRY_LOAD(slot, name, type)                                                     \
-    {                                                                                             \
-        void* entry = lookup(GlEntryNames[slot]);                                                 \
-        Show.Gl.name = reinterpret_cast<type>(entry);                                             \
-        if (entry == nullptr) return 0;                                                           \
+#define ZAVOV_GL_ENTRY_LOAD(slot, name, type)                                                                \
+    {                                                                                                        \
+        void* entry = lookup(GlEntryNames[slot]);                                                            \
+        Show.Gl.name = reinterpret_cast<type>(entry);                                                        \
+        if (entry == nullptr) return 0;                                                                      \
     }
     ZAVOV_GL_ENTRIES(ZAVOV_GL_ENTRY_LOAD)
 #undef ZAVOV_GL_ENTRY_LOAD

@@ -5,29 +5,29 @@
 #include <GL/glext.h>
 
 // One row per slot, in slot order: slot, name, the published function-pointer type.
-#define ZAVOV_GL_ENTRIES(X)                                                                       \
-    X(0, glCreateProgram, PFNGLCREATEPROGRAMPROC)                                                 \
-    X(1, glCreateShader, PFNGLCREATESHADERPROC)                                                   \
-    X(2, glShaderSource, PFNGLSHADERSOURCEPROC)                                                   \
-    X(3, glCompileShader, PFNGLCOMPILESHADERPROC)                                                 \
-    X(4, glAttachShader, PFNGLATTACHSHADERPROC)                                                   \
-    X(5, glLinkProgram, PFNGLLINKPROGRAMPROC)                                                     \
-    X(6, glUseProgram, PFNGLUSEPROGRAMPROC)                                                       \
-    X(7, glUniform4fv, PFNGLUNIFORM4FVPROC)                                                       \
-    X(8, glUniform1i, PFNGLUNIFORM1IPROC)                                                         \
-    X(9, glGetUniformLocation, PFNGLGETUNIFORMLOCATIONPROC)                                       \
-    X(10, glUniform1f, PFNGLUNIFORM1FPROC)                                                        \
-    X(11, glUniform2fv, PFNGLUNIFORM2FVPROC)                                                      \
-    X(12, glActiveTexture, PFNGLACTIVETEXTUREPROC)                                                \
-    X(13, glGenFramebuffersEXT, PFNGLGENFRAMEBUFFERSEXTPROC)                                      \
-    X(14, glBindFramebufferEXT, PFNGLBINDFRAMEBUFFEREXTPROC)                                      \
-    X(15, glFramebufferTexture2DEXT, PFNGLFRAMEBUFFERTEXTURE2DEXTPROC)                            \
-    X(16, glBindRenderbufferEXT, PFNGLBINDRENDERBUFFEREXTPROC)                                    \
-    X(17, glDrawBuffers, PFNGLDRAWBUFFERSPROC)                                                    \
-    X(18, glUniform3fv, PFNGLUNIFORM3FVPROC)                                                      \
-    X(19, glUniform1iARB, PFNGLUNIFORM1IARBPROC)                                                  \
-    X(20, glTexImage2DMultisample, PFNGLTEXIMAGE2DMULTISAMPLEPROC)                                \
-    X(21, glUniformMatrix4fv, PFNGLUNIFORMMATRIX4FVPROC)                                          \
+#define ZAVOV_GL_ENTRIES(X)                                                                                  \
+    X(0, glCreateProgram, PFNGLCREATEPROGRAMPROC)                                                            \
+    X(1, glCreateShader, PFNGLCREATESHADERPROC)                                                              \
+    X(2, glShaderSource, PFNGLSHADERSOURCEPROC)                                                              \
+    X(3, glCompileShader, PFNGLCOMPILESHADERPROC)                                                            \
+    X(4, glAttachShader, PFNGLATTACHSHADERPROC)                                                              \
+    X(5, glLinkProgram, PFNGLLINKPROGRAMPROC)                                                                \
+    X(6, glUseProgram, PFNGLUSEPROGRAMPROC)                                                                  \
+    X(7, glUniform4fv, PFNGLUNIFORM4FVPROC)                                                                  \
+    X(8, glUniform1i, PFNGLUNIFORM1IPROC)                                                                    \
+    X(9, glGetUniformLocation, PFNGLGETUNIFORMLOCATIONPROC)                                                  \
+    X(10, glUniform1f, PFNGLUNIFORM1FPROC)                                                                   \
+    X(11, glUniform2fv, PFNGLUNIFORM2FVPROC)                                                                 \
+    X(12, glActiveTexture, PFNGLACTIVETEXTUREPROC)                                                           \
+    X(13, glGenFramebuffersEXT, PFNGLGENFRAMEBUFFERSEXTPROC)                                                 \
+    X(14, glBindFramebufferEXT, PFNGLBINDFRAMEBUFFEREXTPROC)                                                 \
+    X(15, glFramebufferTexture2DEXT, PFNGLFRAMEBUFFERTEXTURE2DEXTPROC)                                       \
+    X(16, glBindRenderbufferEXT, PFNGLBINDRENDERBUFFEREXTPROC)                                               \
+    X(17, glDrawBuffers, PFNGLDRAWBUFFERSPROC)                                                               \
+    X(18, glUniform3fv, PFNGLUNIFORM3FVPROC)                                                                 \
+    X(19, glUniform1iARB, PFNGLUNIFORM1IARBPROC)                                                             \
+    X(20, glTexImage2DMultisample, PFNGLTEXIMAGE2DMULTISAMPLEPROC)                                           \
+    X(21, glUniformMatrix4fv, PFNGLUNIFORMMATRIX4FVPROC)                                                     \
     X(22, glUniformMatrix3fv, PFNGLUNIFORMMATRIX3FVPROC)
 
 constexpr int GlEntryCount = 23;
@@ -48,6 +48,6 @@ typedef void* (*GlLookup)(const char* name);
 
 // Fills the table through the platform's lookup; 1 when all 23 were found, 0 at the first missing one.
 int load_gl_entry_points();
-// The same through a given lookup: slots before a missing one keep their pointers, it and later ones stay null,
-// and names after it are never asked for.
+// The same through a given lookup: slots before a missing one keep their pointers, it and later ones stay
+// null, and names after it are never asked for.
 int load_gl_entry_points_with(GlLookup lookup);

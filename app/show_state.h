@@ -12,14 +12,14 @@
 #include "timeline/timeline.h"
 
 struct ShowState {
-    WindowInfo Window;           // the window and its GL context
-    GlEntryTable Gl;             // GL entry points beyond 1.1
-    GpuState Gpu;                // chunk counter, program table, textures, render targets
-    TimelineState Timeline;      // animation tracks and show parameters
-    SimState Sim;                // spheres, boxes and the mass-spring body
-    RenderState Render;          // what the scene pass keeps between frames
-    AudioState Audio;            // music started flag, audio device state
-    SilentWaveImage SilentWave;  // 205 s of silence as an in-memory WAVE image
+    WindowInfo Window;          // the window and its GL context
+    GlEntryTable Gl;            // GL entry points beyond 1.1
+    GpuState Gpu;               // chunk counter, program table, textures, render targets
+    TimelineState Timeline;     // animation tracks and show parameters
+    SimState Sim;               // spheres, boxes and the mass-spring body
+    RenderState Render;         // what the scene pass keeps between frames
+    AudioState Audio;           // music started flag, audio device state
+    SilentWaveImage SilentWave; // 205 s of silence as an in-memory WAVE image
 };
 
 extern ShowState Show;

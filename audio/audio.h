@@ -1,8 +1,8 @@
 #pragma once
-// Placeholder: music started flag and the output device.
+// Placeholder: the small audio layer (one SDL output device), the in-memory WAVE player and music_start.
 
 struct AudioState {
-    int Placeholder;
+    int MusicStarted; // 1 once the music has been started
 };
 
 // Gives a zeroed record its start values.
@@ -14,3 +14,10 @@ constexpr int SilentWaveDataSize = 36162000;
 struct SilentWaveImage {
     unsigned char Bytes[SilentWaveHeaderSize + SilentWaveDataSize];
 };
+
+// Starts playing an in-memory RIFF/WAVE image asynchronously; 0 when no output device opens.
+int play_memory_wave(const unsigned char* image, int size);
+// Stops the in-memory WAVE.
+void stop_memory_wave();
+// Opens the output and starts the music; silent on any failure.
+void music_start();

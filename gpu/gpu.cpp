@@ -1,3 +1,15 @@
 #include "gpu/gpu.h"
 
-void init_gpu_state(GpuState& state) { (void)state; }
+#include "app/gl_entry.h"
+#include "timeline/timeline.h"
+
+void init_gpu_state(GpuState& state) {
+    (void)state;
+}
+
+// Placeholder until the program builds exist.
+int intro_init() {
+    if (!load_gl_entry_points()) return 0;
+    setup_show();
+    return 1;
+}

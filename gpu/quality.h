@@ -9,16 +9,16 @@ constexpr int ProgramCount = 12;
 // One row per program, in build order; null means no prefix.
 //                                                high                     medium                  low
 constexpr const char* QualityPrefixes[ProgramCount][QualityCount] = {
-    {"#define SAMPLES 25\n", "#define SAMPLES 10\n", "#define SAMPLES 1\n"},  // pt01
-    {"#define SAMPLES 25\n", "#define SAMPLES 10\n", "#define SAMPLES 1\n"},  // scene01
-    {"#define SAMPLES 25\n", "#define SAMPLES 10\n", "#define SAMPLES 1\n"},  // scene02
-    {"#define SAMPLES 10\n", "#define SAMPLES 5\n", "#define SAMPLES 1\n"},   // scene03
-    {"#define SAMPLES 10\n", "#define SAMPLES 7\n", "#define SAMPLES 1\n"},   // scene04
-    {"#define SAMPLES 25\n", "#define SAMPLES 10\n", "#define SAMPLES 1\n"},  // scene05
-    {"#define SAMPLES 25\n", "#define SAMPLES 10\n", "#define SAMPLES 1\n"},  // scene06
-    {"#define SAMPLES 25\n", "#define SAMPLES 10\n", "#define SAMPLES 1\n"},  // scene07
-    {"#define SAMPLES 25\n", "#define SAMPLES 10\n", "#define SAMPLES 1\n"},  // scene08
-    {"#define SAMPLES 25\n", "#define SAMPLES 10\n", "#define SAMPLES 1\n"},  // scene09
-    {"#define SAMPLES 25\n", "#define SAMPLES 10\n", "#define SAMPLES 1\n"},  // scene10
-    {nullptr, nullptr, nullptr},                                               // post
+    {"#define SAMPLES 25\n", "#define SAMPLES 10\n", "#define SAMPLES 1\n"}, // pt01
+    {"#define SAMPLES 25\n", "#define SAMPLES 10\n", "#define SAMPLES 1\n"}, // scene01
+    {"#define SAMPLES 25\n", "#define SAMPLES 10\n", "#define SAMPLES 1\n"}, // scene02
+    {"#define SAMPLES 10\n", "#define SAMPLES 5\n", "#define SAMPLES 1\n"},  // scene03
+    {"#define SAMPLES 10\n", "#define SAMPLES 7\n", "#define SAMPLES 1\n"},  // scene04
+    {"#define SAMPLES 25\n", "#define SAMPLES 10\n", "#define SAMPLES 1\n"}, // scene05
+    {"#define SAMPLES 25\n", "#define SAMPLES 10\n", "#define SAMPLES 1\n"}, // scene06
+    {"#define SAMPLES 25\n", "#define SAMPLES 10\n", "#define SAMPLES 1\n"}, // scene07
+    {"#define SAMPLES 25\n", "#define SAMPLES 10\n", "#define SAMPLES 1\n"}, // scene08
+    {"#define SAMPLES 25\n", "#define SAMPLES 10\n", "#define SAMPLES 1\n"}, // scene09
+    {"#define SAMPLES 25\n", "#define SAMPLES 10\n", "#define SAMPLES 1\n"}, // scene10
+    {nullptr, nullptr, nullptr},                                             // post
 };

@@ -1,3 +1,7 @@
 #include "sim/sim.h"
 
-void init_sim_state(SimState& state) { (void)state; }
+void init_sim_state(SimState& state) {
+    (void)state;
+}
+
+void seed_spheres() {}

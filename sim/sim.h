@@ -1,5 +1,5 @@
 #pragma once
-// Placeholder: sphere and box tables, settings, the mass-spring body.
+// Placeholder: sphere and box physics, and the mass-spring body.
 
 struct SimState {
     int Placeholder;
@@ -7,3 +7,6 @@ struct SimState {
 
 // Gives a zeroed record its start values.
 void init_sim_state(SimState& state);
+
+// Creates the 16 x 16 sphere grid and the one box.
+void seed_spheres();

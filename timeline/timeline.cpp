@@ -1,3 +1,11 @@
 #include "timeline/timeline.h"
 
-void init_timeline_state(TimelineState& state) { (void)state; }
+#include "sim/sim.h"
+
+void init_timeline_state(TimelineState& state) {
+    (void)state;
+}
+
+void setup_show() {
+    seed_spheres();
+}

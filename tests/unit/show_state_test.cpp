@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-TEST(ShowState, ResetClearsTheRecord) {
-    Show.Gpu.Placeholder = 7;
+TEST(ShowState, ResetClearsWhatARunLeft) {
+    Show.Gpu.ChunkCounter = 7;
+    Show.Audio.MusicStarted = 1;
     reset_show_state();
-    EXPECT_EQ(Show.Gpu.Placeholder, 0);
+    EXPECT_EQ(Show.Gpu.ChunkCounter, 0);
+    EXPECT_EQ(Show.Audio.MusicStarted, 0);
 }
