@@ -1,8 +1,9 @@
 #pragma once
-// Placeholder: the scene pass and the post-processing pass.
+// The scene pass and the post-processing pass.
 
 struct RenderState {
-    int Placeholder;
+    float LastFrameSeconds; // the previous frame's show time in seconds
+    bool BodyBaked;         // the mass-spring body has been prepared and baked
 };
 
 // Gives a zeroed record its start values.

@@ -2,10 +2,6 @@
 
 #include "sim/sim.h"
 
-void init_timeline_state(TimelineState& state) {
-    (void)state;
-}
+void init_timeline_state(TimelineState& state) { (void)state; }
 
-void setup_show() {
-    seed_spheres();
-}
+void setup_show() { seed_spheres(); }
