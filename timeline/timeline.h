@@ -57,5 +57,8 @@ struct TimelineState {
 // Gives a zeroed record its start values (the parameter defaults).
 void init_timeline_state(TimelineState& state);
 
+// The nearest integer of a stored whole number, ties to even; every reader of a parameter uses it.
+int nearest_int(float value);
+
 // Appends the whole show as tracks, then seeds the spheres and the box.
 void setup_show();
