@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+// No shader text comes near this; anything longer is not a chunk file.
+static const long MaxChunkBytes = 16L << 20;
+
 // An empty text of its own, so the caller can free whatever it gets.
 static char* empty_text() {
     char* text = static_cast<char*>(std::malloc(1));
@@ -23,8 +26,9 @@ char* load_chunk(const char* label, const char* prefix) {
     long length = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
     std::fseek(file, 0, SEEK_SET);
-    // NOTE: a length that cannot be measured (a directory, a pipe) reads as empty rather than failing.
-    if (length < 0) length = 0;
+    // NOTE: a length that cannot be measured, or is far beyond any shader text, reads as empty: a directory
+    // in the file's place measures as the largest long, which must not become an allocation size.
+    if (length < 0 || length > MaxChunkBytes) length = 0;
     unsigned char* bytes = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(length) + 1));
     size_t read = 0;
     if (bytes != nullptr) read = std::fread(bytes, 1, static_cast<size_t>(length), file);

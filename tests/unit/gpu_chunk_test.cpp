@@ -89,6 +89,7 @@ TEST_F(ChunkFolder, TextIsTheFileWithoutItsLastByteUpToAnyZero) {
     }
 }
 
+// A folder opens for reading on Linux and measures as the largest long.
 TEST_F(ChunkFolder, FolderInPlaceOfAFileGivesAnEmptyText) {
     fs::create_directory(Folder / "chunk" / "0.ck");
     EXPECT_EQ(take_chunk(), "");
