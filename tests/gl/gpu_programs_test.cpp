@@ -40,6 +40,9 @@ static int program_links(unsigned program, std::string* log) {
 
 // Vertex chunk 2k and fragment chunk 2k + 1 each carry k and the SAMPLES their stage saw into the colour:
 // red = k from the vertex text, green = k from the fragment text, blue and alpha = SAMPLES of each stage.
+// Each text names a built-in of its own stage only, so a text in the wrong stage fails to compile.
+// NOTE: Mesa 22.3 accepts a vertex shader that writes gl_FragColor and then crashes relinking it from its
+// shader cache; gl_FragCoord keeps the fragment text out of that path.
 static std::string tagged_vertex(int k) {
     return "#ifndef SAMPLES\n#define SAMPLES 0\n#endif\nvarying vec2 tag;\nvoid main() {\n"
            "    gl_Position = gl_Vertex;\n    tag = vec2(" +
@@ -49,7 +52,7 @@ static std::string tagged_vertex(int k) {
 static std::string tagged_fragment(int k) {
     return "#ifndef SAMPLES\n#define SAMPLES 0\n#endif\nvarying vec2 tag;\nvoid main() {\n"
            "    gl_FragColor = vec4(tag.x, " +
-           std::to_string(k) + ".0 / 32.0, tag.y, float(SAMPLES) / 32.0);\n}";
+           std::to_string(k) + ".0 / 32.0, tag.y, float(SAMPLES) / 32.0) + 0.0 * gl_FragCoord;\n}";
 }
 
 TEST_F(GpuScratchTest, KthProgramIsBuiltFromChunks2kAnd2kPlus1VertexFirst) {
