@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+static_assert(ProgramPost + 1 == ProgramCount, "the program table rows follow ProgramSlot");
+
 // Loading-bar half-height in device coordinates: one float step above the float nearest 0.002, so the bar
 // covers the two pixel rows on either side of the vertical middle of a 1080-row window.
 static const unsigned LoadingBarHalfHeightBits = 0x3B031270u;
