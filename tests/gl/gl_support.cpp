@@ -93,6 +93,19 @@ std::vector<unsigned char> gl_read_pixels_byte(int x, int y, int width, int heig
     return pixels;
 }
 
+std::vector<float> gl_read_texture_float(unsigned texture, int* width, int* height) {
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, height);
+    std::vector<float> pixels(static_cast<size_t>(*width) * *height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, previous);
+    return pixels;
+}
+
 static std::string shader_log(GLuint shader) {
     PFNGLGETSHADERIVPROC get_shader =
         reinterpret_cast<PFNGLGETSHADERIVPROC>(SDL_GL_GetProcAddress("glGetShaderiv"));

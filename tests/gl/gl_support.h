@@ -24,6 +24,8 @@ void gl_reset_show();
 std::vector<float> gl_read_pixels_float(int x, int y, int width, int height);
 // The same as bytes, 0..255.
 std::vector<unsigned char> gl_read_pixels_byte(int x, int y, int width, int height);
+// Level 0 of a 2D texture as RGBA floats (row 0 at t = 0) and its size; the active unit's binding is kept.
+std::vector<float> gl_read_texture_float(unsigned texture, int* width, int* height);
 
 // Compiles one shader stage; 0 with the info log in *log on failure.
 unsigned gl_compile_shader(unsigned stage, const char* text, std::string* log);

@@ -157,6 +157,11 @@ TEST_F(GpuTextureTest, SceneTargetIsAFullSizeFloatTextureThatDrawingLandsIn) {
     EXPECT_FLOAT_EQ(target[0], 2.5f);
     EXPECT_FLOAT_EQ(target[1], -1.0f);
     EXPECT_FLOAT_EQ(target[2], 0.125f);
+    // And they are in the scene texture itself, everywhere.
+    std::vector<float> texels = gl_read_texture_float(Show.Gpu.SceneTexture, &width, &height);
+    ASSERT_EQ(texels.size(), static_cast<size_t>(1920 * 1080 * 4));
+    EXPECT_FLOAT_EQ(texels[0], 2.5f);
+    EXPECT_FLOAT_EQ(texels[texels.size() - 4], 2.5f);
     Show.Gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     std::vector<float> window = gl_read_pixels_float(1919, 1079, 1, 1);
     EXPECT_EQ(window[0], 0.0f) << "the window must stay untouched";
