@@ -12,13 +12,19 @@ target_link_libraries(app_e2e_shim PRIVATE ${CMAKE_DL_LIBS})
 target_compile_options(app_e2e_shim PRIVATE -fno-sanitize=all)
 target_link_options(app_e2e_shim PRIVATE -fno-sanitize=all)
 
-foreach(scenario draw-escape close sigterm small-display no-audio missing-gl-entry no-display)
+foreach(scenario draw-escape close sigterm small-display 16-bit-display no-audio missing-gl-entry no-display)
     add_test(NAME app_e2e_${scenario}
         COMMAND ${CMAKE_CURRENT_LIST_DIR}/app_run.sh ${scenario}
             $<TARGET_FILE:intro_low> $<TARGET_FILE:app_send_close> $<TARGET_FILE:app_e2e_shim>)
     set_tests_properties(app_e2e_${scenario} PROPERTIES
         LABELS e2e TIMEOUT 600 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endforeach()
+# The whole show, 205 s of drawing without a break: it keeps both cores busy the whole time.
+add_test(NAME app_e2e_full-show
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/app_run.sh full-show
+        $<TARGET_FILE:intro_low> $<TARGET_FILE:app_send_close> $<TARGET_FILE:app_e2e_shim>)
+set_tests_properties(app_e2e_full-show PROPERTIES
+    LABELS e2e TIMEOUT 900 PROCESSORS 2 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 
 add_test(NAME app_program_size
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/app_program_size.sh

@@ -6,7 +6,9 @@
 #   draw-escape       it draws something other than black, and Escape ends it with exit code 0
 #   close             a window-manager close (WM_DELETE_WINDOW) ends it with exit code 0
 #   sigterm           SIGTERM ends it with exit code 0
+#   full-show         left alone, it ends by itself after 205 s with exit code 0
 #   small-display     on a 1280x720 screen: box "window_init()!", exit code 0 once dismissed
+#   16-bit-display    on a 1920x1080 screen of 16 bits a pixel: the same
 #   no-audio          no audio device opens: box "mzk???", exit code 0 once dismissed
 #   missing-gl-entry  the driver lacks glTexImage2DMultisample: box "intro_init()!", exit code 0
 #   no-display        no X server at all: "window_init()!" on stderr, exit code 0
@@ -39,7 +41,7 @@ fail() {
 
 # A private Xvfb on the first free display number, so tests can run side by side.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 200); do
         [ -s "$tmp/display" ] && break
@@ -118,7 +120,7 @@ dismiss_box() {
 
 case "$scenario" in
 draw-escape)
-    start_xvfb 1920x1080
+    start_xvfb 1920x1080x24
     start_show SDL_AUDIODRIVER=dummy
     wait_for_window 120
     wait_for_picture 240
@@ -126,34 +128,43 @@ draw-escape)
     expect_exit_zero 120
     ;;
 close)
-    start_xvfb 1920x1080
+    start_xvfb 1920x1080x24
     start_show SDL_AUDIODRIVER=dummy
     wait_for_window 120
     "$send_close" || fail "could not send the close message"
     expect_exit_zero 120
     ;;
 sigterm)
-    start_xvfb 1920x1080
+    start_xvfb 1920x1080x24
     start_show SDL_AUDIODRIVER=dummy
     wait_for_window 120
     kill -TERM "$show_pid"
     expect_exit_zero 120
     ;;
-small-display)
-    start_xvfb 1280x720
+full-show)
+    start_xvfb 1920x1080x24
+    start_show SDL_AUDIODRIVER=dummy
+    wait_for_window 120
+    started=$SECONDS
+    # The show clock starts after the loading bar, so the show cannot end sooner than 205 s from here.
+    expect_exit_zero $((205 + 240))
+    [ $((SECONDS - started)) -ge 205 ] || fail "ended after $((SECONDS - started)) s, before the show's 205 s"
+    ;;
+small-display | 16-bit-display)
+    if [ "$scenario" = small-display ]; then start_xvfb 1280x720x24; else start_xvfb 1920x1080x16; fi
     start_show SDL_AUDIODRIVER=dummy LD_PRELOAD="$shim" ZAVOV_TEST_BOX_LOG="$tmp/boxes"
     dismiss_box 120 "window_init()!"
     expect_exit_zero 60
     ;;
 no-audio)
-    start_xvfb 1920x1080
+    start_xvfb 1920x1080x24
     start_show SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/nonexistent/dir/x LD_PRELOAD="$shim" \
         ZAVOV_TEST_BOX_LOG="$tmp/boxes"
     dismiss_box 240 "mzk???"
     expect_exit_zero 60
     ;;
 missing-gl-entry)
-    start_xvfb 1920x1080
+    start_xvfb 1920x1080x24
     start_show SDL_AUDIODRIVER=dummy LD_PRELOAD="$shim" ZAVOV_TEST_BOX_LOG="$tmp/boxes" \
         ZAVOV_TEST_MISSING_GL=glTexImage2DMultisample
     dismiss_box 120 "intro_init()!"
