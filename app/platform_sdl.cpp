@@ -34,7 +34,7 @@ static const PixelRequest PixelRequests[] = {
     {32, 8, 24}, // the common depth buffer
     {24, 0, 24}, // no alpha channel
     {32, 8, 16}, // small depth buffers
-    {24, 0, 16}, // both
+    {24, 0, 16}, // small depth buffers without alpha
 };
 
 static void set_pixel_request(const PixelRequest& request) {

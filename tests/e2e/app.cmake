@@ -5,14 +5,15 @@ find_package(X11 REQUIRED)
 add_executable(app_send_close ${CMAKE_CURRENT_LIST_DIR}/app_send_close.c)
 target_link_libraries(app_send_close PRIVATE X11::X11)
 
-# Preloaded into the program: records its message boxes and can hide one GL entry point.
+# Preloaded into the program: records its message boxes and windows, and can hide one GL entry point or
+# the deeper pixel formats.
 # NOTE: built without sanitizers, so it can be preloaded into a sanitized program as well as a plain one.
 add_library(app_e2e_shim SHARED ${CMAKE_CURRENT_LIST_DIR}/app_shim.c)
-target_link_libraries(app_e2e_shim PRIVATE ${CMAKE_DL_LIBS})
+target_link_libraries(app_e2e_shim PRIVATE PkgConfig::SDL2 ${CMAKE_DL_LIBS})
 target_compile_options(app_e2e_shim PRIVATE -fno-sanitize=all)
 target_link_options(app_e2e_shim PRIVATE -fno-sanitize=all)
 
-foreach(scenario draw-escape close sigterm small-display 16-bit-display no-audio missing-gl-entry no-display)
+foreach(scenario draw-escape close sigterm no-32-bit-depth small-display 16-bit-display no-audio missing-gl-entry no-display)
     add_test(NAME app_e2e_${scenario}
         COMMAND ${CMAKE_CURRENT_LIST_DIR}/app_run.sh ${scenario}
             $<TARGET_FILE:intro_low> $<TARGET_FILE:app_send_close> $<TARGET_FILE:app_e2e_shim>)

@@ -6,6 +6,7 @@
 #   draw-escape       it draws something other than black, and Escape ends it with exit code 0
 #   close             a window-manager close (WM_DELETE_WINDOW) ends it with exit code 0
 #   sigterm           SIGTERM ends it with exit code 0
+#   no-32-bit-depth   a driver without 32-bit depth buffers: it settles for 24 bits, draws, ends on Escape
 #   full-show         left alone, it ends by itself after 205 s with exit code 0
 #   small-display     on a 1280x720 screen: box "window_init()!", exit code 0 once dismissed
 #   16-bit-display    on a 1920x1080 screen of 16 bits a pixel: the same
@@ -79,6 +80,7 @@ wait_for_window() {
     local deadline=$((SECONDS + $1))
     until xwininfo -name ZAVOV 2>/dev/null | grep -q 'IsViewable'; do
         kill -0 "$show_pid" 2>/dev/null || fail "ended before its window appeared"
+        xwininfo -root -children 2>/dev/null | grep -q '"error"' && fail "showed an error box instead of its window"
         [ $SECONDS -lt $deadline ] || fail "no window after $1 s"
         sleep 0.1
     done
@@ -139,6 +141,15 @@ sigterm)
     start_show SDL_AUDIODRIVER=dummy
     wait_for_window 120
     kill -TERM "$show_pid"
+    expect_exit_zero 120
+    ;;
+no-32-bit-depth)
+    start_xvfb 1920x1080x24
+    start_show SDL_AUDIODRIVER=dummy LD_PRELOAD="$shim" ZAVOV_TEST_MAX_DEPTH=24 ZAVOV_TEST_WINDOW_LOG="$tmp/windows"
+    wait_for_window 120
+    wait_for_picture 240
+    [ "$(cat "$tmp/windows")" = "depth 24" ] || fail "windows made: '$(cat "$tmp/windows")', wanted one of depth 24"
+    xdotool key Escape
     expect_exit_zero 120
     ;;
 full-show)
