@@ -116,6 +116,39 @@ TEST_F(AudioDevice, MusicComesOutSampleExactAndOnTime) {
     EXPECT_LE(start_ms, elapsed_ms + 2 * buffer_ms + 5.0) << "music started late";
 }
 
+// A stream far longer than its read-ahead ring (768 kHz float stereo: the 1 MiB ring holds 0.17 s), played
+// by the device's thread while the reader thread refills the ring: every frame arrives once and in order.
+// A late reader may leave gaps of silence but never loses or repeats frames, so gaps are skipped.
+TEST_F(AudioDevice, AStreamLongerThanItsRingPlaysInOrder) {
+    const int rate = 768000;
+    const int frames = rate / 2;
+    Bytes data;
+    for (int i = 0; i < frames; ++i) {
+        const float value = float(100 + i / 256) / 32768.0f; // steps of one 16-bit unit every 256 frames
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        put_u32(data, bits);
+        put_u32(data, bits);
+    }
+    const std::string path =
+        file("fast.wav", riff(chunk("fmt ", fmt_body(3, 2, rate, 32)) + chunk("data", data)));
+    music_start_from(path.c_str());
+    ASSERT_EQ(Show.Audio.MusicStarted, 1);
+    std::vector<short> out = played(1200);
+    std::vector<short> sound;
+    for (size_t i = 0; i + 1 < out.size(); i += 2) {
+        if (out[i] != 0) sound.push_back(out[i]);
+    }
+    const double step = double(rate) / 44100.0;
+    EXPECT_NEAR(double(sound.size()), frames / step, 2.0) << "frames lost or repeated";
+    int wrong = 0;
+    for (size_t k = 0; k < sound.size(); ++k) {
+        const double expected = 100 + k * step / 256.0;
+        wrong += std::abs(sound[k] - expected) > 2.0;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(AudioDevice, AModuleUnderTheWavNamePlaysAndLoops) {
     const std::string path = file("module.wav", make_module());
     music_start_from(path.c_str());
