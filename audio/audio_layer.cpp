@@ -144,8 +144,6 @@ static AudioHandle handle_of(int slot) {
     return Layer.Channels[slot].Generation << HandleIndexBits | unsigned(slot + 1);
 }
 
-// ---- Mixing (runs on the device's thread, or on the caller's for the offline output) ----
-
 // The offline output may wait for the disk (nobody is listening in real time): blocks until the ring holds
 // the frames up to `target`, or the stream has no more.
 static void wait_for_reader(Channel& channel, long long target) {
@@ -259,8 +257,6 @@ static void SDLCALL device_callback(void* user, Uint8* bytes, int size) {
     audio_mix(reinterpret_cast<short*>(bytes), size / 4);
 }
 
-// ---- File streams: read-ahead ----
-
 // Reads `frames` frames from the file into the ring at stream frame `at`; returns the frames read.
 static long long read_frames(Channel& channel, long long at, long long frames) {
     const int block = channel.Format.BlockAlign;
@@ -348,8 +344,6 @@ static void release_channel(Channel& channel) {
 static unsigned long long step_for(int source_rate) {
     return ((unsigned long long)source_rate << 32) / (unsigned long long)Layer.Rate;
 }
-
-// ---- The operations ----
 
 static int open_output(int device, int rate, int flags) {
     if (Layer.Output != OutputNone) return 1;
@@ -509,10 +503,13 @@ AudioHandle audio_module_load(const char* path, int flags, int rate) {
 static int play_channel(AudioHandle handle, int restart) {
     Channel* channel = find_channel(handle);
     if (!channel) return 0;
-    const int state = channel->State.load();
-    const int moved = channel->Position != 0 || channel->Fraction != 0;
-    if ((restart || state == ChannelFinished) && moved) {
+    if (restart || channel->State.load() == ChannelFinished) {
+        // Stopped first: the position is the mixer's to change while the channel plays.
         set_state(*channel, ChannelStopped);
+    }
+    // A channel that has not moved yet (just loaded) is already at its start; a file stream keeps its ring.
+    const int moved = channel->Position != 0 || channel->Fraction != 0;
+    if (channel->State.load() == ChannelStopped && moved) {
         if (channel->Kind == KindFileStream) {
             if (!rewind_file_stream(*channel)) return 0;
         } else if (channel->Kind == KindModule) {
