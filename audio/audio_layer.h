@@ -3,6 +3,7 @@
 // offline output that a tool pulls from), a table of channels mixed into it, and the loaders that fill them:
 // our WAV stream reader (from a file, read ahead on a thread of its own, or from memory) and tracker modules
 // through libopenmpt. The layer keeps its own state: the show never shares data with the mixing thread.
+// Call the operations from one thread (the show's); mixing and read-ahead run on threads of their own.
 
 // A channel handle; 0 means none.
 typedef unsigned AudioHandle;
