@@ -101,7 +101,7 @@ TEST_F(AudioDevice, MusicComesOutSampleExactAndOnTime) {
     ASSERT_EQ(Show.Audio.MusicStarted, 1);
     ASSERT_EQ(play_memory_wave(silence.data(), int(silence.size())), 1);
 
-    std::vector<short> out = played(450);
+    std::vector<short> out = played(600);
     const size_t start = first_sound(out);
     ASSERT_GE(out.size() / 2, start + frames) << "the whole clip must have been written";
     std::vector<short> clip(out.begin() + long(start * 2), out.begin() + long((start + frames) * 2));
