@@ -1,8 +1,11 @@
-# The WAV reader's fuzz target, built from the reader's own source so that libFuzzer sees its coverage.
+# The WAV reader's fuzz target, built from the reader's and the mixer's own sources so that libFuzzer sees
+# their coverage.
 # ctest runs it for a fixed 15 s from a scratch copy of the seed corpus (libFuzzer adds to its corpus folder).
 if(ZAVOV_FUZZ)
-    add_executable(wav_fuzz ${CMAKE_CURRENT_LIST_DIR}/wav_fuzz.cpp ${CMAKE_SOURCE_DIR}/audio/wav.cpp)
+    add_executable(wav_fuzz ${CMAKE_CURRENT_LIST_DIR}/wav_fuzz.cpp ${CMAKE_SOURCE_DIR}/audio/wav.cpp
+        ${CMAKE_SOURCE_DIR}/audio/audio_layer.cpp)
     target_include_directories(wav_fuzz PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(wav_fuzz PRIVATE PkgConfig::SDL2 PkgConfig::OPENMPT Threads::Threads)
     if(ZAVOV_SANITIZE)
         target_compile_options(wav_fuzz PRIVATE -fsanitize=fuzzer)
         target_link_options(wav_fuzz PRIVATE -fsanitize=fuzzer)

@@ -1,5 +1,7 @@
 // Fuzz target for the WAV reader: the whole-image parser and the windowed walk the file stream uses must
-// agree, stay inside their input and describe only bytes that are there; every frame found must decode.
+// agree, stay inside their input and describe only bytes that are there; every frame found must decode, and
+// the mixer must play the image (resampling it to the output rate) without reading outside it.
+#include "audio/audio_layer.h"
 #include "audio/wav.h"
 
 #include <cstddef>
@@ -42,5 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int count = frames - at < 1024 ? int(frames - at) : 1024;
         decode_wav_frames(format, data + format.DataOffset + at * format.BlockAlign, count, stereo);
     }
+
+    static const int ready = audio_init_offline(44100);
+    if (!ready) std::abort();
+    std::unique_ptr<unsigned char[]> image(new unsigned char[size]);
+    std::memcpy(image.get(), data, size);
+    AudioHandle handle = audio_stream_create_memory(image.get(), (long long)size);
+    if (handle == 0) std::abort();
+    audio_channel_play(handle, 1);
+    for (int pass = 0; pass < 8 && audio_channel_is_playing(handle); ++pass) audio_mix(stereo, 1024);
+    audio_channel_free(handle);
     return 0;
 }
