@@ -13,15 +13,15 @@
 enum Face { FaceBold, FaceRegular };
 
 struct CardLine {
-    Face Font;       // which face
-    float Size;      // pixel height of the face
-    float Baseline;  // pixels from the top
-    float Spacing;   // extra pixels between letters
+    Face Font;        // which face
+    float Size;       // pixel height of the face
+    float Baseline;   // pixels from the top
+    float Spacing;    // extra pixels between letters
     const char* Text; // UTF-8
 };
 
 struct CardRule {
-    float Y;     // pixels from the top
+    float Y;         // pixels from the top
     float HalfWidth; // pixels either side of the centre
 };
 
@@ -135,7 +135,8 @@ static void set_line(const stbtt_fontinfo* font, const CardLine& line, int32_t w
                     int x = ox + gx, y = oy + gy;
                     if (x < 0 || y < 0 || x >= width || y >= height) continue;
                     float c = static_cast<float>(glyph[static_cast<size_t>(gy * gw + gx)]) / 255.0f;
-                    float& dst = (*coverage)[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+                    float& dst = (*coverage)[static_cast<size_t>(y) * static_cast<size_t>(width) +
+                                             static_cast<size_t>(x)];
                     if (c > dst) dst = c;
                 }
             }
@@ -156,7 +157,8 @@ static void draw_rule(const CardRule& rule, int32_t width, int32_t height, std::
         for (int32_t x = 0; x < width; x++) {
             float d = std::fabs(static_cast<float>(x) + 0.5f - cx) / rule.HalfWidth;
             float c = vy * (1.0f - smoothstep(0.2f, 1.0f, d)) * 0.9f;
-            float& dst = (*coverage)[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+            float& dst =
+                (*coverage)[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
             if (c > dst) dst = c;
         }
     }
@@ -170,7 +172,8 @@ static void box_blur(std::vector<float>* buf, int32_t width, int32_t height, int
     float inv = 1.0f / static_cast<float>(2 * r + 1);
     for (int32_t l = 0; l < lines; l++) {
         size_t base = vertical ? static_cast<size_t>(l) : static_cast<size_t>(l) * static_cast<size_t>(width);
-        for (int32_t i = 0; i < len; i++) src[static_cast<size_t>(i)] = (*buf)[base + static_cast<size_t>(i) * step];
+        for (int32_t i = 0; i < len; i++)
+            src[static_cast<size_t>(i)] = (*buf)[base + static_cast<size_t>(i) * step];
         // Sum in double so the running sum does not drift along long lines.
         double sum = 0.0;
         for (int32_t i = -r; i <= r; i++)
@@ -184,7 +187,8 @@ static void box_blur(std::vector<float>* buf, int32_t width, int32_t height, int
     }
 }
 
-static std::vector<float> glow_of(const std::vector<float>& coverage, int32_t width, int32_t height, int32_t r) {
+static std::vector<float> glow_of(const std::vector<float>& coverage, int32_t width, int32_t height,
+                                  int32_t r) {
     std::vector<float> g = coverage;
     for (int pass = 0; pass < 3; pass++) {
         box_blur(&g, width, height, r, 0);
@@ -200,7 +204,8 @@ int paint_card(const char* name, const Fonts& fonts, Image* out) {
     if (!layout) return 0;
     std::vector<unsigned char> bold_data, regular_data;
     stbtt_fontinfo bold, regular;
-    if (!load_font(fonts.BoldPath, &bold_data, &bold) || !load_font(fonts.RegularPath, &regular_data, &regular))
+    if (!load_font(fonts.BoldPath, &bold_data, &bold) ||
+        !load_font(fonts.RegularPath, &regular_data, &regular))
         return 0;
 
     const int32_t W = 1920, H = 1080;

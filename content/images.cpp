@@ -14,7 +14,8 @@ Image make_image(int32_t width, int32_t height, int32_t channels) {
     img.Width = width;
     img.Height = height;
     img.Channels = channels;
-    img.Pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(channels), 0);
+    img.Pixels.assign(
+        static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(channels), 0);
     return img;
 }
 
@@ -25,13 +26,16 @@ void report_progress(const char* name, int32_t done, int32_t total) {
     }
 }
 
-uint8_t to_byte(float v) { return static_cast<uint8_t>(std::lround(saturate(v) * 255.0f)); }
+uint8_t to_byte(float v) {
+    return static_cast<uint8_t>(std::lround(saturate(v) * 255.0f));
+}
 
 static const float Pi = 3.14159265358979f;
 
 static void put_rgb(Image* img, int32_t x, int32_t y, float r, float g, float b) {
-    uint8_t* p = &img->Pixels[(static_cast<size_t>(y) * static_cast<size_t>(img->Width) + static_cast<size_t>(x)) *
-                              static_cast<size_t>(img->Channels)];
+    uint8_t* p =
+        &img->Pixels[(static_cast<size_t>(y) * static_cast<size_t>(img->Width) + static_cast<size_t>(x)) *
+                     static_cast<size_t>(img->Channels)];
     p[0] = to_byte(r);
     p[1] = to_byte(g);
     p[2] = to_byte(b);
@@ -44,7 +48,8 @@ Image paint_stone() {
     for (int32_t y = 0; y < Size; y++) {
         for (int32_t x = 0; x < Size; x++) {
             float u = (static_cast<float>(x) + 0.5f) / Size, v = (static_cast<float>(y) + 0.5f) / Size;
-            // Warp the crack cells with noise that tiles too, so the cracks wander instead of running straight.
+            // Warp the crack cells with noise that tiles too, so the cracks wander instead of running
+            // straight.
             float wu = u + 0.03f * fbm2_periodic(u, v, 4, 4, 0.5f, 11);
             float wv = v + 0.03f * fbm2_periodic(u, v, 4, 4, 0.5f, 12);
             float f1, f2, g1, g2;
@@ -56,7 +61,8 @@ Image paint_stone() {
             float grain = fbm2_periodic(u, v, 64, 3, 0.5f, 41);
             // Slabs: each crack cell is a slightly tilted, slightly raised block.
             float slab = 0.15f * (f1 - 0.5f);
-            float h = 0.55f * body + 0.12f * grain + slab - 0.5f * crack - 0.18f * fine_crack * (0.5f + 0.5f * body);
+            float h = 0.55f * body + 0.12f * grain + slab - 0.5f * crack -
+                      0.18f * fine_crack * (0.5f + 0.5f * body);
             size_t i = static_cast<size_t>(y) * Size + static_cast<size_t>(x);
             height[i] = h;
             tint[i] = fbm2_periodic(u, v, 2, 4, 0.5f, 51);
@@ -66,7 +72,8 @@ Image paint_stone() {
     for (int32_t y = 0; y < Size; y++) {
         for (int32_t x = 0; x < Size; x++) {
             auto at = [&](int32_t xx, int32_t yy) {
-                return height[static_cast<size_t>((yy + Size) % Size) * Size + static_cast<size_t>((xx + Size) % Size)];
+                return height[static_cast<size_t>((yy + Size) % Size) * Size +
+                              static_cast<size_t>((xx + Size) % Size)];
             };
             float h = at(x, y);
             float dx = (at(x + 1, y) - at(x - 1, y)) * 40.0f, dy = (at(x, y + 1) - at(x, y - 1)) * 40.0f;
@@ -87,9 +94,9 @@ Image paint_stone() {
 }
 
 struct Crater {
-    float Dir[3]; // unit vector of its centre
-    float Radius; // radians
-    float Depth;  // height units
+    float Dir[3];  // unit vector of its centre
+    float Radius;  // radians
+    float Depth;   // height units
     int32_t Fresh; // 1: bright ejecta rays
 };
 
@@ -185,7 +192,8 @@ Image paint_planet() {
                 float profile;
                 if (d < 1.0f) {
                     profile = -k.Depth * (1.0f - d * d) + 0.25f * k.Depth * rim;
-                    if (k.Radius > 0.04f) profile += 0.35f * k.Depth * std::exp(-d * d / 0.02f); // central peak
+                    if (k.Radius > 0.04f)
+                        profile += 0.35f * k.Depth * std::exp(-d * d / 0.02f); // central peak
                     float floor_weight = smoothstep(1.0f, 0.7f, d);
                     height[i] = height[i] * (1.0f - 0.8f * floor_weight) + profile;
                 } else {
@@ -196,10 +204,10 @@ Image paint_planet() {
                     float e = p[0] * east[0] + p[1] * east[1] + p[2] * east[2];
                     float n = p[0] * north[0] + p[1] * north[1] + p[2] * north[2];
                     float bearing = std::atan2(n, e);
-                    float rays = std::pow(saturate(0.5f + 0.5f * noise3(std::cos(bearing) * 3.0f,
-                                                                       std::sin(bearing) * 3.0f, 0.0f,
-                                                                       static_cast<uint32_t>(c))),
-                                          4.0f);
+                    float rays = std::pow(
+                        saturate(0.5f + 0.5f * noise3(std::cos(bearing) * 3.0f, std::sin(bearing) * 3.0f,
+                                                      0.0f, static_cast<uint32_t>(c))),
+                        4.0f);
                     float halo = d < 1.0f ? 0.15f : (0.12f + 0.5f * rays) * smoothstep(4.0f, 1.0f, d);
                     albedo[i] += halo;
                 }
@@ -227,7 +235,8 @@ Image paint_planet() {
             dir_of(x, y, p);
             float lon_s = sin_lon[static_cast<size_t>(x)], lon_c = cos_lon[static_cast<size_t>(x)];
             float east[3] = {-lon_s, 0.0f, lon_c};
-            float north[3] = {-sin_lat[static_cast<size_t>(y)] * lon_c, clt, -sin_lat[static_cast<size_t>(y)] * lon_s};
+            float north[3] = {-sin_lat[static_cast<size_t>(y)] * lon_c, clt,
+                              -sin_lat[static_cast<size_t>(y)] * lon_s};
             float tilt = 0.0f;
             for (int32_t a = 0; a < 3; a++) tilt += (dh_east * east[a] + dh_north * north[a]) * L[a];
             float shade = 1.0f - 3.0f * tilt;
@@ -290,7 +299,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zavov-make-images: cannot paint %s\n", name);
         return 1;
     }
-    if (!stbi_write_png(argv[2], img.Width, img.Height, img.Channels, img.Pixels.data(), img.Width * img.Channels)) {
+    if (!stbi_write_png(argv[2], img.Width, img.Height, img.Channels, img.Pixels.data(),
+                        img.Width * img.Channels)) {
         std::fprintf(stderr, "zavov-make-images: cannot write %s\n", argv[2]);
         return 1;
     }

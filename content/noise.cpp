@@ -33,21 +33,29 @@ uint32_t rng_next(Rng* rng) {
     return static_cast<uint32_t>(z >> 32);
 }
 
-float rng_float(Rng* rng) { return static_cast<float>(rng_next(rng) >> 8) * (1.0f / 16777216.0f); }
+float rng_float(Rng* rng) {
+    return static_cast<float>(rng_next(rng) >> 8) * (1.0f / 16777216.0f);
+}
 
-float rng_range(Rng* rng, float lo, float hi) { return lo + (hi - lo) * rng_float(rng); }
+float rng_range(Rng* rng, float lo, float hi) {
+    return lo + (hi - lo) * rng_float(rng);
+}
 
-static float fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
+static float fade(float t) {
+    return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
+}
 
-static float lerp(float a, float b, float t) { return a + (b - a) * t; }
+static float lerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 
 // Gradient at a lattice point: one of 16 unit directions in the plane.
 static float grad2(uint32_t h, float dx, float dy) {
     static const float Dirs[16][2] = {
-        {1.0f, 0.0f},         {0.9238795f, 0.3826834f},   {0.7071068f, 0.7071068f},   {0.3826834f, 0.9238795f},
-        {0.0f, 1.0f},         {-0.3826834f, 0.9238795f},  {-0.7071068f, 0.7071068f},  {-0.9238795f, 0.3826834f},
-        {-1.0f, 0.0f},        {-0.9238795f, -0.3826834f}, {-0.7071068f, -0.7071068f}, {-0.3826834f, -0.9238795f},
-        {0.0f, -1.0f},        {0.3826834f, -0.9238795f},  {0.7071068f, -0.7071068f},  {0.9238795f, -0.3826834f},
+        {1.0f, 0.0f},  {0.9238795f, 0.3826834f},   {0.7071068f, 0.7071068f},   {0.3826834f, 0.9238795f},
+        {0.0f, 1.0f},  {-0.3826834f, 0.9238795f},  {-0.7071068f, 0.7071068f},  {-0.9238795f, 0.3826834f},
+        {-1.0f, 0.0f}, {-0.9238795f, -0.3826834f}, {-0.7071068f, -0.7071068f}, {-0.3826834f, -0.9238795f},
+        {0.0f, -1.0f}, {0.3826834f, -0.9238795f},  {0.7071068f, -0.7071068f},  {0.9238795f, -0.3826834f},
     };
     const float* d = Dirs[h & 15];
     return d[0] * dx + d[1] * dy;
@@ -111,18 +119,30 @@ void cells2_periodic(float u, float v, int32_t cells, uint32_t seed, float* f1, 
 // Gradient at a lattice point: one of the 12 edge directions of a cube.
 static float grad3(uint32_t h, float dx, float dy, float dz) {
     switch (h % 12) {
-    case 0: return dx + dy;
-    case 1: return -dx + dy;
-    case 2: return dx - dy;
-    case 3: return -dx - dy;
-    case 4: return dx + dz;
-    case 5: return -dx + dz;
-    case 6: return dx - dz;
-    case 7: return -dx - dz;
-    case 8: return dy + dz;
-    case 9: return -dy + dz;
-    case 10: return dy - dz;
-    default: return -dy - dz;
+    case 0:
+        return dx + dy;
+    case 1:
+        return -dx + dy;
+    case 2:
+        return dx - dy;
+    case 3:
+        return -dx - dy;
+    case 4:
+        return dx + dz;
+    case 5:
+        return -dx + dz;
+    case 6:
+        return dx - dz;
+    case 7:
+        return -dx - dz;
+    case 8:
+        return dy + dz;
+    case 9:
+        return -dy + dz;
+    case 10:
+        return dy - dz;
+    default:
+        return -dy - dz;
     }
 }
 
@@ -160,4 +180,6 @@ float smoothstep(float a, float b, float x) {
     return t * t * (3.0f - 2.0f * t);
 }
 
-float saturate(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
+float saturate(float x) {
+    return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+}
