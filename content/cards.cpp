@@ -224,7 +224,8 @@ int paint_card(const char* name, const Fonts& fonts, Image* out) {
     *out = make_image(W, H, 4);
     for (size_t i = 0; i < coverage.size(); i++) {
         float c = coverage[i];
-        float glow = saturate(0.9f * tight[i] + 0.8f * wide[i]);
+        // The glow stays short of opaque, so only the letters themselves cover fully.
+        float glow = 0.85f * saturate(0.9f * tight[i] + 0.8f * wide[i]);
         float a = saturate(c + (1.0f - c) * glow);
         // Colour under the alpha: white where the letters are, a cool tint in the glow; never black, so
         // filtering at the edges does not pull in a dark fringe.

@@ -237,8 +237,10 @@ static std::vector<Note> compose() {
     for (int32_t bar = 0; bar < 15; bar++) {
         ChordName c = bar < 12 ? BreakLoop[bar % 4] : (bar == 12 ? F : (bar == 13 ? G : E));
         pad_bar(&song, Breakdown, bar, c, 0.45f, 0.2f + 0.5f * static_cast<float>(bar) / 14.0f);
-        add(&song, InstBass, at(Breakdown, bar, 0), bar_length(Breakdown) * 0.95, Chords[c].Root, 0.3f,
-            0.05f);
+        // The bass leaves for the last bar, so the peak lands with all its weight.
+        if (bar < 14)
+            add(&song, InstBass, at(Breakdown, bar, 0), bar_length(Breakdown) * 0.95, Chords[c].Root, 0.3f,
+                0.05f);
         if (bar < 14) melody_bar(&song, InstSoftLead, Breakdown, bar, BreakLine[bar % 4], 0, 0.5f, 0.0f);
         if (bar >= 8 && bar < 14) {
             add(&song, InstKick, at(Breakdown, bar, 0), 0.3, 36, 0.6f, 0.0f);
