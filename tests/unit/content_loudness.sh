@@ -6,9 +6,9 @@ set -euo pipefail
 wav=$1
 [ -f "$wav" ] || { echo "FAIL: $wav missing"; exit 1; }
 report=$(ffmpeg -hide_banner -nostats -i "$wav" -filter_complex ebur128=peak=true -f null - 2>&1)
-summary=$(printf '%s\n' "$report" | sed -n '/Summary:/,$p')
-lufs=$(printf '%s\n' "$summary" | awk '$1 == "I:" { print $2 }')
-peak=$(printf '%s\n' "$summary" | awk '$1 == "Peak:" { print $2 }')
+# NOTE: ffmpeg prints an empty summary while it sets the graph up; the last one is the measurement.
+lufs=$(printf '%s\n' "$report" | awk '$1 == "I:" { v = $2 } END { print v }')
+peak=$(printf '%s\n' "$report" | awk '$1 == "Peak:" { v = $2 } END { print v }')
 if [ -z "$lufs" ] || [ -z "$peak" ]; then
     echo "FAIL: no loudness summary from ffmpeg"
     printf '%s\n' "$report" | tail -20
