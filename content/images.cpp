@@ -136,7 +136,7 @@ Image paint_planet() {
     }
 
     // Craters land one after another; a newer one flattens what lay under its floor.
-    const int32_t Count = 3000;
+    const int32_t Count = 4000;
     Rng rng = make_rng(2024);
     std::vector<Crater> craters(static_cast<size_t>(Count));
     for (int32_t c = 0; c < Count; c++) {
@@ -148,7 +148,7 @@ Image paint_planet() {
         k.Dir[2] = s * std::sin(a);
         float u = rng_float(&rng);
         // Many small craters, few large ones.
-        k.Radius = std::exp(std::log(0.005f) + (std::log(0.22f) - std::log(0.005f)) * u * u * u * u * u * u);
+        k.Radius = std::exp(std::log(0.005f) + (std::log(0.2f) - std::log(0.005f)) * std::pow(u, 9.0f));
         k.Depth = k.Radius * rng_range(&rng, 0.12f, 0.22f);
         k.Fresh = rng_float(&rng) < 0.05f ? 1 : 0;
     }

@@ -15,7 +15,7 @@ uint32_t hash_point(int32_t x, int32_t y, int32_t z, uint32_t seed) {
     // One finaliser over a linear mix of the coordinates: cheap, and plenty for noise lattices.
     uint32_t h = static_cast<uint32_t>(x) * 0x85ebca6bU + static_cast<uint32_t>(y) * 0xc2b2ae35U +
                  static_cast<uint32_t>(z) * 0x27d4eb2fU + seed * 0x9e3779b9U;
-    return hash_u32(hash_u32(h) + seed);
+    return hash_u32(h ^ (seed >> 16));
 }
 
 Rng make_rng(uint64_t seed) {
@@ -116,34 +116,14 @@ void cells2_periodic(float u, float v, int32_t cells, uint32_t seed, float* f1, 
     *f2 = second;
 }
 
-// Gradient at a lattice point: one of the 12 edge directions of a cube.
+// Gradient at a lattice point: one of the 12 edge directions of a cube (four repeated, to index by 4 bits).
 static float grad3(uint32_t h, float dx, float dy, float dz) {
-    switch (h % 12) {
-    case 0:
-        return dx + dy;
-    case 1:
-        return -dx + dy;
-    case 2:
-        return dx - dy;
-    case 3:
-        return -dx - dy;
-    case 4:
-        return dx + dz;
-    case 5:
-        return -dx + dz;
-    case 6:
-        return dx - dz;
-    case 7:
-        return -dx - dz;
-    case 8:
-        return dy + dz;
-    case 9:
-        return -dy + dz;
-    case 10:
-        return dy - dz;
-    default:
-        return -dy - dz;
-    }
+    static const signed char Dirs[16][3] = {
+        {1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {1, 0, 1}, {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1},
+        {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1}, {1, 1, 0}, {-1, 1, 0}, {0, -1, 1}, {0, -1, -1},
+    };
+    const signed char* d = Dirs[h & 15];
+    return static_cast<float>(d[0]) * dx + static_cast<float>(d[1]) * dy + static_cast<float>(d[2]) * dz;
 }
 
 float noise3(float x, float y, float z, uint32_t seed) {
