@@ -239,7 +239,9 @@ Image paint_planet() {
                               -sin_lat[static_cast<size_t>(y)] * lon_s};
             float tilt = 0.0f;
             for (int32_t a = 0; a < 3; a++) tilt += (dh_east * east[a] + dh_north * north[a]) * L[a];
-            float shade = 1.0f - 3.0f * tilt;
+            // Within a few degrees of a pole a whole row is a ring a pixel or two across, and relief shading
+            // there turns into a pinwheel: fade it out and leave the pole to albedo and height.
+            float shade = 1.0f - 3.0f * tilt * smoothstep(0.0f, 0.06f, clt);
             shade = shade < 0.35f ? 0.35f : (shade > 1.5f ? 1.5f : shade);
             float a = albedo[i] * (0.95f + 0.8f * height[i]);
             float lum = 0.6f * a * shade;
