@@ -299,7 +299,7 @@ static std::vector<Note> compose() {
             hats_bar(&song, Soft, bar, 0.0f, 0.35f, false);
         } else {
             four_on_floor(&song, Soft, bar, 1.0f);
-            roll(&song, Soft, bar, bar == 13 ? 0 : 0, 16, bar == 13 ? 0.6f : 0.9f);
+            roll(&song, Soft, bar, 0, 16, bar == 13 ? 0.6f : 0.9f);
         }
         if (bar >= 4 && bar < 13)
             melody_bar(&song, InstSoftLead, Soft, bar, SoftLine[bar % 4], 0, 0.8f, 0.0f);
