@@ -393,6 +393,12 @@ void render_notes(Mix* mix, const std::vector<Note>& notes, int32_t instrument) 
             float t = static_cast<float>(k) / static_cast<float>(SampleRate);
             float l, r;
             voice_sample(mix, n, &v, t, k, &l, &r);
+            // The last 5 ms of a note's tail fade to zero, so cutting it off never clicks.
+            if (count - k < 220) {
+                float fade = static_cast<float>(count - k) / 220.0f;
+                l *= fade;
+                r *= fade;
+            }
             size_t s = static_cast<size_t>(i);
             if (v.Ducked) {
                 l *= mix->Duck[s];
