@@ -54,7 +54,7 @@ Image paint_stone() {
             float wv = v + 0.03f * fbm2_periodic(u, v, 4, 4, 0.5f, 12);
             float f1, f2, g1, g2;
             cells2_periodic(wu, wv, 5, 21, &f1, &f2);
-            cells2_periodic(wu * 1.0f, wv * 1.0f, 13, 22, &g1, &g2);
+            cells2_periodic(wu, wv, 13, 22, &g1, &g2);
             float crack = 1.0f - smoothstep(0.0f, 0.05f, f2 - f1);
             float fine_crack = 1.0f - smoothstep(0.0f, 0.06f, g2 - g1);
             float body = fbm2_periodic(u, v, 4, 8, 0.55f, 31);

@@ -140,8 +140,8 @@ static double tail_of(const Note& n) {
 }
 
 struct Voice {
-    Osc O[4];
-    Svf F[2];
+    Osc O[4];          // oscillators, used as each instrument needs
+    Svf F[2];          // filters: left and right, or noise shaping
     float Hz;          // pitch of the note
     float Env;         // envelope level now (sustained instruments)
     float EnvStep;     // envelope change per sample until the next block
