@@ -1,6 +1,8 @@
 # Checks of the generated images and music. The GoogleTest cases read what the build wrote into dist/; the
 # scripts run the generators again (twice, into scratch folders) and measure the music with ffmpeg.
 add_dependencies(unit_tests content)
+# The music generator's meter and limiter are tested on their own, with known signals.
+target_sources(unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/content/loudness.cpp)
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/content_images_test.cpp
                             ${CMAKE_CURRENT_LIST_DIR}/content_music_test.cpp
                             PROPERTIES COMPILE_DEFINITIONS ZAVOV_CONTENT_DIR="${ZAVOV_DIST}")
