@@ -4,11 +4,12 @@
 #include "timeline/timeline.h"
 
 #include <cmath>
-#include <emmintrin.h>
+#include <cstring>
+#include <immintrin.h>
 
-// NOTE: every result here must be bit-identical to the plain per-record loops (the tests hold a copy), because
-// the order of updates is the behaviour: each formula is evaluated in float in the written order, and vector
-// code only ever does the same IEEE operation on several lanes at once. This file is built with
+// NOTE: every result here must be bit-identical to the plain per-record loops (the tests hold a copy),
+// because the order of updates is the behaviour: each formula is evaluated in float in the written order, and
+// vector code only ever does the same IEEE operation on several lanes at once. This file is built with
 // -ffp-contract=off so that no a * b + c becomes a fused multiply-add.
 
 static const float CubeCorners[BodyVertexCapacity][3] = {
@@ -51,7 +52,8 @@ void init_sim_state(SimState& state) {
     state.RandomState = 1;
 
     state.Body.Count = BodyVertexCapacity;
-    for (int v = 0; v < BodyVertexCapacity; v++) set3(state.Body.Vertices[v], CubeCorners[v][0], CubeCorners[v][1], CubeCorners[v][2]);
+    for (int v = 0; v < BodyVertexCapacity; v++)
+        set3(state.Body.Vertices[v], CubeCorners[v][0], CubeCorners[v][1], CubeCorners[v][2]);
 
     BodySettings& b = state.BodySet;
     set3(b.BodyGravity, 0.0f, -2.0f, 0.0f);
@@ -111,29 +113,116 @@ float box_contact(const float boxMin[3], const float boxMax[3], const float cent
     return R;
 }
 
-constexpr int SphereLaneCapacity = SphereCapacity + 4;
-
-// The sphere table as structure of arrays, padded to whole groups of four lanes. Padding lanes hold NaN
+// The sphere table as structure of arrays, padded to whole chunks of 64 lanes. Padding lanes hold NaN
 // positions, which fail every comparison, so they are never collision candidates.
+constexpr int SphereChunk = 64;
+constexpr int SphereLaneCapacity = (SphereCapacity + SphereChunk - 1) / SphereChunk * SphereChunk;
+
 struct SphereLanes {
-    alignas(16) float P[3][SphereLaneCapacity]; // centres
-    alignas(16) float V[3][SphereLaneCapacity]; // velocities
-    alignas(16) float R[SphereLaneCapacity];    // radii
+    alignas(64) float P[3][SphereLaneCapacity]; // centres
+    alignas(64) float V[3][SphereLaneCapacity]; // velocities
+    alignas(64) float R[SphereLaneCapacity];    // radii
 };
 
-// Candidate mask of the four spheres from block on against centre (x, y, z) and radius r. A bit is clear
+// Collision candidates among the 64 spheres from first on against sphere i, one bit each. A bit is clear
 // only when the pair cannot respond: a response needs r_i + r_j > sqrt(d2) (rounded), which implies
 // d2 < (r_i + r_j)^2 exactly; the bound is that square widened past its rounding error, with a floor for
-// squares in the subnormal range. Set bits are checked exactly by the caller.
-static inline unsigned collision_candidates(const SphereLanes& L, int block, __m128 x, __m128 y, __m128 z,
-                                            __m128 r) {
-    const __m128 dx = _mm_sub_ps(_mm_load_ps(&L.P[0][block]), x);
-    const __m128 dy = _mm_sub_ps(_mm_load_ps(&L.P[1][block]), y);
-    const __m128 dz = _mm_sub_ps(_mm_load_ps(&L.P[2][block]), z);
-    const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
-    const __m128 sum = _mm_add_ps(r, _mm_load_ps(&L.R[block]));
-    const __m128 bound = _mm_max_ps(_mm_mul_ps(_mm_mul_ps(sum, sum), _mm_set1_ps(1.0001f)), _mm_set1_ps(2e-38f));
-    return static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(d2, bound)));
+// squares in the subnormal range. d2 is formed exactly as in collide_pair. Set bits are checked exactly by
+// the caller, so the three versions differ only in speed: plain SSE2, and AVX and AVX-512 where the
+// processor has them.
+typedef unsigned long long (*CandidateScan)(const SphereLanes& L, int first, int i);
+
+static unsigned long long candidates_sse2(const SphereLanes& L, int first, int i) {
+    const __m128 x = _mm_set1_ps(L.P[0][i]), y = _mm_set1_ps(L.P[1][i]), z = _mm_set1_ps(L.P[2][i]);
+    const __m128 r = _mm_set1_ps(L.R[i]);
+    const __m128 widen = _mm_set1_ps(1.0001f), floor = _mm_set1_ps(2e-38f);
+    unsigned long long bits = 0;
+    for (int b = 0; b < SphereChunk; b += 4) {
+        const int j = first + b;
+        const __m128 dx = _mm_sub_ps(_mm_load_ps(&L.P[0][j]), x);
+        const __m128 dy = _mm_sub_ps(_mm_load_ps(&L.P[1][j]), y);
+        const __m128 dz = _mm_sub_ps(_mm_load_ps(&L.P[2][j]), z);
+        const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+        const __m128 sum = _mm_add_ps(r, _mm_load_ps(&L.R[j]));
+        const __m128 bound = _mm_max_ps(_mm_mul_ps(_mm_mul_ps(sum, sum), widen), floor);
+        bits |= static_cast<unsigned long long>(_mm_movemask_ps(_mm_cmplt_ps(d2, bound))) << b;
+    }
+    return bits;
+}
+
+__attribute__((target("avx"))) static unsigned long long candidates_avx(const SphereLanes& L, int first,
+                                                                        int i) {
+    const __m256 x = _mm256_set1_ps(L.P[0][i]), y = _mm256_set1_ps(L.P[1][i]), z = _mm256_set1_ps(L.P[2][i]);
+    const __m256 r = _mm256_set1_ps(L.R[i]);
+    const __m256 widen = _mm256_set1_ps(1.0001f), floor = _mm256_set1_ps(2e-38f);
+    unsigned long long bits = 0;
+    for (int b = 0; b < SphereChunk; b += 8) {
+        const int j = first + b;
+        const __m256 dx = _mm256_sub_ps(_mm256_load_ps(&L.P[0][j]), x);
+        const __m256 dy = _mm256_sub_ps(_mm256_load_ps(&L.P[1][j]), y);
+        const __m256 dz = _mm256_sub_ps(_mm256_load_ps(&L.P[2][j]), z);
+        const __m256 d2 =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)), _mm256_mul_ps(dz, dz));
+        const __m256 sum = _mm256_add_ps(r, _mm256_load_ps(&L.R[j]));
+        const __m256 bound = _mm256_max_ps(_mm256_mul_ps(_mm256_mul_ps(sum, sum), widen), floor);
+        bits |= static_cast<unsigned long long>(_mm256_movemask_ps(_mm256_cmp_ps(d2, bound, _CMP_LT_OQ)))
+                << b;
+    }
+    return bits;
+}
+
+__attribute__((target("avx512f"))) static unsigned long long candidates_avx512(const SphereLanes& L,
+                                                                               int first, int i) {
+    const __m512 x = _mm512_set1_ps(L.P[0][i]), y = _mm512_set1_ps(L.P[1][i]), z = _mm512_set1_ps(L.P[2][i]);
+    const __m512 r = _mm512_set1_ps(L.R[i]);
+    const __m512 widen = _mm512_set1_ps(1.0001f), floor = _mm512_set1_ps(2e-38f);
+    unsigned long long bits = 0;
+    for (int b = 0; b < SphereChunk; b += 16) {
+        const int j = first + b;
+        const __m512 dx = _mm512_sub_ps(_mm512_load_ps(&L.P[0][j]), x);
+        const __m512 dy = _mm512_sub_ps(_mm512_load_ps(&L.P[1][j]), y);
+        const __m512 dz = _mm512_sub_ps(_mm512_load_ps(&L.P[2][j]), z);
+        const __m512 d2 =
+            _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(dx, dx), _mm512_mul_ps(dy, dy)), _mm512_mul_ps(dz, dz));
+        const __m512 sum = _mm512_add_ps(r, _mm512_load_ps(&L.R[j]));
+        // d2 below either bound: the same as below their maximum, which the other versions take.
+        const __m512 bound = _mm512_mul_ps(_mm512_mul_ps(sum, sum), widen);
+        const __mmask16 below =
+            _mm512_cmp_ps_mask(d2, bound, _CMP_LT_OQ) | _mm512_cmp_ps_mask(d2, floor, _CMP_LT_OQ);
+        bits |= static_cast<unsigned long long>(below) << b;
+    }
+    return bits;
+}
+
+static CandidateScan widest_candidate_scan() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) return candidates_avx512;
+    if (__builtin_cpu_supports("avx")) return candidates_avx;
+    return candidates_sse2;
+}
+
+static CandidateScan ActiveScan = nullptr; // chosen on first use
+
+int use_collision_lanes(int width) {
+    __builtin_cpu_init();
+    switch (width) {
+    case 0:
+        ActiveScan = widest_candidate_scan();
+        return 1;
+    case 4:
+        ActiveScan = candidates_sse2;
+        return 1;
+    case 8:
+        if (!__builtin_cpu_supports("avx")) return 0;
+        ActiveScan = candidates_avx;
+        return 1;
+    case 16:
+        if (!__builtin_cpu_supports("avx512f")) return 0;
+        ActiveScan = candidates_avx512;
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 // One ordered visit (i, j) of the collision stage; returns whether the pair responded.
@@ -142,8 +231,8 @@ static bool collide_pair(SphereLanes& L, int i, int j, float push, float kick) {
     for (int k = 0; k < 3; k++) d[k] = L.P[k][j] - L.P[k][i];
     const float D = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     const float sum = L.R[i] + L.R[j];
-    const float approach = (L.V[0][j] - L.V[0][i]) * d[0] + (L.V[1][j] - L.V[1][i]) * d[1] +
-                           (L.V[2][j] - L.V[2][i]) * d[2];
+    const float approach =
+        (L.V[0][j] - L.V[0][i]) * d[0] + (L.V[1][j] - L.V[1][i]) * d[1] + (L.V[2][j] - L.V[2][i]) * d[2];
     if (!(D > 0.0f && sum > D && approach <= 0.0f)) return false;
     const float p = sum - D;
     float c[3];
@@ -155,32 +244,33 @@ static bool collide_pair(SphereLanes& L, int i, int j, float push, float kick) {
     return true;
 }
 
-// Stage 6 over every ordered pair in table order. Four partners are rejected at once; after a pair responds,
-// sphere i has moved, so the scan resumes right after that partner with i's new centre.
+// Stage 6 over every ordered pair in table order. A chunk of partners is rejected at once; after a pair
+// responds, spheres i and j have moved, so the rest of the chunk is scanned again with i's new centre.
 static void collide_spheres(SphereLanes& L, int n, float push, float kick) {
-    const int padded = (n + 3) & ~3;
+    if (!ActiveScan) ActiveScan = widest_candidate_scan();
+    const CandidateScan scan = ActiveScan;
     for (int i = 0; i < n; i++) {
-        int j = 0;
-        while (j < n) {
-            const __m128 x = _mm_set1_ps(L.P[0][i]);
-            const __m128 y = _mm_set1_ps(L.P[1][i]);
-            const __m128 z = _mm_set1_ps(L.P[2][i]);
-            const __m128 r = _mm_set1_ps(L.R[i]);
-            int block = j & ~3;
-            unsigned mask = collision_candidates(L, block, x, y, z, r) & (0xFu << (j & 3)) & 0xFu;
-            while (mask == 0 && (block += 4) < padded) mask = collision_candidates(L, block, x, y, z, r);
-            if (mask == 0) break;
-            j = block + 4;
-            while (mask != 0) {
-                const int k = block + __builtin_ctz(mask);
-                mask &= mask - 1;
-                if (k != i && collide_pair(L, i, k, push, kick)) {
-                    j = k + 1;
-                    break;
-                }
+        for (int first = 0; first < n; first += SphereChunk) {
+            unsigned long long bits = scan(L, first, i);
+            while (bits != 0) {
+                const int b = __builtin_ctzll(bits);
+                bits &= bits - 1;
+                const int j = first + b;
+                if (j == i || !collide_pair(L, i, j, push, kick)) continue;
+                bits = b + 1 < SphereChunk ? scan(L, first, i) & (~0ull << (b + 1)) : 0;
             }
         }
     }
+}
+
+// Lanes of mask take a, the others b.
+static inline __m128 select(__m128 mask, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+// (x^2 + y^2) + z^2 per lane, in the scalar order.
+static inline __m128 length2(const __m128 d[3]) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(d[0], d[0]), _mm_mul_ps(d[1], d[1])), _mm_mul_ps(d[2], d[2]));
 }
 
 void step_spheres(float dt) {
@@ -198,7 +288,7 @@ void step_spheres(float dt) {
         for (int k = 0; k < 3; k++) L.V[k][i] = s[i].Velocity[k];
         L.R[i] = s[i].Radius;
     }
-    for (int i = n; i < ((n + 3) & ~3); i++) {
+    for (int i = n; i < (n + SphereChunk - 1) / SphereChunk * SphereChunk; i++) {
         for (int k = 0; k < 3; k++) L.P[k][i] = NAN;
         for (int k = 0; k < 3; k++) L.V[k][i] = 0.0f;
         L.R[i] = 0.0f;
@@ -209,47 +299,94 @@ void step_spheres(float dt) {
         for (int i = 0; i < n; i++) L.P[1][i] += 0.2f * h;
         set.WallsOn = false;
     }
+    // Stages 2 to 5 and 7 treat each sphere on its own, so they run four spheres at a time over whole groups
+    // (padding lanes compute garbage that is never stored). Conditional updates select between the updated
+    // and the old value rather than add zero, which would turn -0 into +0.
+    const int groups = (n + 3) & ~3;
+    const __m128 hv = _mm_set1_ps(h);
+    const __m128 zero = _mm_setzero_ps();
     // 2. Spring pull, growing with the distance.
     if (set.PullOn) {
-        for (int i = 0; i < n; i++) {
-            float d[3];
-            for (int k = 0; k < 3; k++) d[k] = set.PullPoint[k] - L.P[k][i];
-            if (std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) > 0.0f)
-                for (int k = 0; k < 3; k++) L.V[k][i] += d[k] * 4.0f * h;
+        const __m128 four = _mm_set1_ps(4.0f);
+        for (int i = 0; i < groups; i += 4) {
+            __m128 d[3];
+            for (int k = 0; k < 3; k++)
+                d[k] = _mm_sub_ps(_mm_set1_ps(set.PullPoint[k]), _mm_load_ps(&L.P[k][i]));
+            const __m128 pulled = _mm_cmpgt_ps(_mm_sqrt_ps(length2(d)), zero);
+            for (int k = 0; k < 3; k++) {
+                const __m128 v = _mm_load_ps(&L.V[k][i]);
+                _mm_store_ps(&L.V[k][i],
+                             select(pulled, _mm_add_ps(v, _mm_mul_ps(_mm_mul_ps(d[k], four), hv)), v));
+            }
         }
     }
     // 3. Constant pull and a swirl about the vertical through PullPoint; the swirl is per step, not per h.
     if (set.SwirlOn) {
-        for (int i = 0; i < n; i++) {
-            float d[3];
-            for (int k = 0; k < 3; k++) d[k] = set.PullPoint[k] - L.P[k][i];
-            const float D = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-            if (D > 0.0f) {
-                L.V[0][i] += 4.0f * d[0] * h / D - 0.001f * d[2] * D;
-                L.V[1][i] += 4.0f * d[1] * h / D;
-                L.V[2][i] += 4.0f * d[2] * h / D + 0.001f * d[0] * D;
+        const __m128 four = _mm_set1_ps(4.0f), swirl = _mm_set1_ps(0.001f);
+        for (int i = 0; i < groups; i += 4) {
+            __m128 d[3];
+            for (int k = 0; k < 3; k++)
+                d[k] = _mm_sub_ps(_mm_set1_ps(set.PullPoint[k]), _mm_load_ps(&L.P[k][i]));
+            const __m128 D = _mm_sqrt_ps(length2(d));
+            const __m128 pulled = _mm_cmpgt_ps(D, zero);
+            __m128 add[3];
+            for (int k = 0; k < 3; k++) add[k] = _mm_div_ps(_mm_mul_ps(_mm_mul_ps(four, d[k]), hv), D);
+            add[0] = _mm_sub_ps(add[0], _mm_mul_ps(_mm_mul_ps(swirl, d[2]), D));
+            add[2] = _mm_add_ps(add[2], _mm_mul_ps(_mm_mul_ps(swirl, d[0]), D));
+            for (int k = 0; k < 3; k++) {
+                const __m128 v = _mm_load_ps(&L.V[k][i]);
+                _mm_store_ps(&L.V[k][i], select(pulled, _mm_add_ps(v, add[k]), v));
             }
         }
     }
     // 4. Integration with the velocity just updated, then damping.
-    for (int i = 0; i < n; i++) {
-        if (set.GravityOn)
-            for (int k = 0; k < 3; k++) L.V[k][i] += set.Gravity[k] * h;
-        for (int k = 0; k < 3; k++) L.P[k][i] += L.V[k][i] * h;
-        for (int k = 0; k < 3; k++) L.V[k][i] *= 0.9998f;
+    {
+        const __m128 damping = _mm_set1_ps(0.9998f);
+        for (int i = 0; i < groups; i += 4) {
+            for (int k = 0; k < 3; k++) {
+                __m128 v = _mm_load_ps(&L.V[k][i]);
+                if (set.GravityOn) v = _mm_add_ps(v, _mm_set1_ps(set.Gravity[k] * h));
+                _mm_store_ps(&L.P[k][i], _mm_add_ps(_mm_load_ps(&L.P[k][i]), _mm_mul_ps(v, hv)));
+                _mm_store_ps(&L.V[k][i], _mm_mul_ps(v, damping));
+            }
+        }
     }
-    // 5. Box contacts; the push length is sqrt(R), not radius - distance.
+    // 5. Box contacts; the push length is sqrt(R), not radius - distance. The overlap measure and the normal
+    // follow box_contact test by test.
     if (set.BoxesOn) {
         for (int b = 0; b < sim.Boxes.Count && b < BoxCapacity; b++) {
             const Box& box = sim.Boxes.Entries[b];
-            for (int i = 0; i < n; i++) {
-                float normal[3] = {0.0f, 0.0f, 0.0f};
-                const float centre[3] = {L.P[0][i], L.P[1][i], L.P[2][i]};
-                const float R = box_contact(box.Min, box.Max, centre, L.R[i], normal);
-                if (R > 0.0f) {
-                    const float root = std::sqrt(R);
-                    for (int k = 0; k < 3; k++) L.P[k][i] += set.BoxPush * root * normal[k];
-                    for (int k = 0; k < 3; k++) L.V[k][i] += set.BoxKick * root * normal[k];
+            for (int i = 0; i < groups; i += 4) {
+                __m128 c[3];
+                for (int k = 0; k < 3; k++) c[k] = _mm_load_ps(&L.P[k][i]);
+                const __m128 r = _mm_load_ps(&L.R[i]);
+                __m128 R = _mm_mul_ps(r, r);
+                __m128 best = _mm_set1_ps(1000.0f);
+                __m128 normal[3] = {zero, zero, zero};
+                for (int axis = 0; axis < 3; axis++) {
+                    for (int side = 0; side < 2; side++) {
+                        const __m128 face = _mm_set1_ps(side == 0 ? box.Min[axis] : box.Max[axis]);
+                        const __m128 beyond =
+                            side == 0 ? _mm_cmplt_ps(c[axis], face) : _mm_cmpgt_ps(c[axis], face);
+                        const __m128 e = _mm_sub_ps(c[axis], face);
+                        R = select(beyond, _mm_sub_ps(R, _mm_mul_ps(e, e)), R);
+                        const __m128 closer = _mm_cmplt_ps(R, best);
+                        best = select(closer, R, best);
+                        for (int k = 0; k < 3; k++) {
+                            const float outward = k != axis ? 0.0f : side == 0 ? -1.0f : 1.0f;
+                            normal[k] = select(closer, _mm_set1_ps(outward), normal[k]);
+                        }
+                    }
+                }
+                const __m128 touching = _mm_cmpgt_ps(R, zero);
+                const __m128 root = _mm_sqrt_ps(R);
+                const __m128 push = _mm_mul_ps(_mm_set1_ps(set.BoxPush), root);
+                const __m128 kick = _mm_mul_ps(_mm_set1_ps(set.BoxKick), root);
+                for (int k = 0; k < 3; k++) {
+                    const __m128 p = _mm_load_ps(&L.P[k][i]);
+                    const __m128 v = _mm_load_ps(&L.V[k][i]);
+                    _mm_store_ps(&L.P[k][i], select(touching, _mm_add_ps(p, _mm_mul_ps(push, normal[k])), p));
+                    _mm_store_ps(&L.V[k][i], select(touching, _mm_add_ps(v, _mm_mul_ps(kick, normal[k])), v));
                 }
             }
         }
@@ -258,16 +395,23 @@ void step_spheres(float dt) {
     if (set.CollideOn) collide_spheres(L, n, set.SpherePush, set.SphereKick);
     // 7. Walls: the low and the high wall of each axis in turn, each on what the previous test left.
     if (set.WallsOn) {
-        for (int i = 0; i < n; i++) {
+        const __m128 bounce = _mm_set1_ps(set.WallBounce);
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        for (int i = 0; i < groups; i += 4) {
+            const __m128 r = _mm_load_ps(&L.R[i]);
             for (int k = 0; k < 3; k++) {
-                if (set.WallMin[k] + L.R[i] > L.P[k][i]) {
-                    L.P[k][i] = set.WallMin[k] + L.R[i];
-                    L.V[k][i] = -(L.V[k][i] * set.WallBounce);
-                }
-                if (set.WallMax[k] - L.R[i] < L.P[k][i]) {
-                    L.P[k][i] = set.WallMax[k] - L.R[i];
-                    L.V[k][i] = -(L.V[k][i] * set.WallBounce);
-                }
+                __m128 p = _mm_load_ps(&L.P[k][i]);
+                __m128 v = _mm_load_ps(&L.V[k][i]);
+                const __m128 low = _mm_add_ps(_mm_set1_ps(set.WallMin[k]), r);
+                const __m128 under = _mm_cmpgt_ps(low, p);
+                p = select(under, low, p);
+                v = select(under, _mm_xor_ps(_mm_mul_ps(v, bounce), sign), v);
+                const __m128 high = _mm_sub_ps(_mm_set1_ps(set.WallMax[k]), r);
+                const __m128 over = _mm_cmplt_ps(high, p);
+                p = select(over, high, p);
+                v = select(over, _mm_xor_ps(_mm_mul_ps(v, bounce), sign), v);
+                _mm_store_ps(&L.P[k][i], p);
+                _mm_store_ps(&L.V[k][i], v);
             }
         }
     }
@@ -380,9 +524,15 @@ static void rotate_plane(float v[3], float degrees, int u, int w) {
     v[w] = static_cast<float>(b * c - a * s);
 }
 
-void rotate_about_x(float v[3], float degrees) { rotate_plane(v, degrees, 1, 2); }
-void rotate_about_y(float v[3], float degrees) { rotate_plane(v, degrees, 2, 0); }
-void rotate_about_z(float v[3], float degrees) { rotate_plane(v, degrees, 0, 1); }
+void rotate_about_x(float v[3], float degrees) {
+    rotate_plane(v, degrees, 1, 2);
+}
+void rotate_about_y(float v[3], float degrees) {
+    rotate_plane(v, degrees, 2, 0);
+}
+void rotate_about_z(float v[3], float degrees) {
+    rotate_plane(v, degrees, 0, 1);
+}
 
 void add_body_velocity(float vx, float vy, float vz) {
     MassPointTable& table = Show.Sim.MassPoints;
@@ -433,6 +583,98 @@ void apply_spring(const Spring& spring) {
 
 // The body step works on BodyWork: every point's vectors as one padded group of four lanes (x, y, z, 0), so
 // each spring is a handful of vector operations. The fourth lane stays zero throughout.
+//
+// Two springs that join the same points in opposite directions with the same constants compute forces that
+// are exact negatives (d, dv and every product change sign exactly; L2 and q do not change), so only the
+// first of such a pair computes them. Each point then adds its spring terms in table order, as apply_spring
+// does; a - F is the same operation as a + (-F), and a push that does not apply is added as -0, which
+// changes no sum. The one difference is the sign of a zero term (x - x is +0 both ways round), and adding
+// +0 or -0 gives the same bits unless the sum is -0, which it can only be when the point's start force
+// mass * gravity has a -0 component: then every spring computes its own forces.
+
+static bool is_negative_zero(float value) {
+    return value == 0.0f && std::signbit(value);
+}
+
+static bool same_bits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+static bool valid_spring(const Spring& spring, int points) {
+    return spring.A >= 0 && spring.B >= 0 && spring.A < points && spring.B < points;
+}
+
+static void plan_body_forces(SimState& sim) {
+    BodyScratch& w = sim.BodyWork;
+    const int n = sim.MassPoints.Count;
+    const int springs = sim.Springs.Count;
+    const Spring* table = sim.Springs.Entries;
+
+    bool share = true;
+    for (int i = 0; i < n; i++) {
+        const float mass = sim.MassPoints.Entries[i].Mass;
+        for (int k = 0; k < 3; k++) {
+            w.StartForce[i][k] = mass * sim.BodySet.BodyGravity[k];
+            if (is_negative_zero(w.StartForce[i][k])) share = false;
+        }
+        w.StartForce[i][3] = 0.0f;
+        const float inverse = 1.0f / mass;
+        for (int k = 0; k < 4; k++) w.InverseMass[i][k] = inverse;
+    }
+
+    // Rows of each point's run: every spring adds its pull and then its push to a, and the same to b; for a
+    // spring from a point to itself that gives -F, F, -G, G in a row, as in apply_spring.
+    for (int i = 0; i <= n; i++) w.SequenceStart[i] = 0;
+    for (int s = 0; s < springs; s++) {
+        if (!valid_spring(table[s], n)) continue;
+        w.SequenceStart[table[s].A + 1] += 2;
+        w.SequenceStart[table[s].B + 1] += 2;
+    }
+    for (int i = 0; i < n; i++) w.SequenceStart[i + 1] += w.SequenceStart[i];
+    for (int i = 0; i < n; i++) w.Fill[i] = w.SequenceStart[i];
+    for (int s = 0; s < springs; s++) {
+        if (!valid_spring(table[s], n)) continue;
+        const int a = table[s].A, b = table[s].B;
+        w.SlotOf[s][0] = w.Fill[a]++;
+        w.SlotOf[s][1] = w.Fill[b]++;
+        w.SlotOf[s][2] = w.Fill[a]++;
+        w.SlotOf[s][3] = w.Fill[b]++;
+    }
+
+    w.PlanCount = 0;
+    for (int s = 0; s < springs; s++) {
+        const Spring& spring = table[s];
+        if (!valid_spring(spring, n)) continue;
+        BodyForcePlan* partner = nullptr;
+        for (int c = 0; share && c < w.PlanCount && !partner; c++) {
+            BodyForcePlan& plan = w.Plans[c];
+            if (!plan.Reverse && plan.A == spring.B && plan.B == spring.A &&
+                same_bits(plan.NegStiffness[0], -spring.Stiffness) &&
+                same_bits(plan.Damping, spring.Damping) &&
+                same_bits(plan.Rest2[0], spring.Rest * spring.Rest) && plan.Pushes == (spring.Rest != 0.0f))
+                partner = &plan;
+        }
+        if (partner) {
+            // The reverse spring's a-terms are the partner's b-terms and the other way round.
+            partner->Reverse = true;
+            partner->Slots[4] = w.SlotOf[s][1];
+            partner->Slots[5] = w.SlotOf[s][0];
+            partner->Slots[6] = w.SlotOf[s][3];
+            partner->Slots[7] = w.SlotOf[s][2];
+            continue;
+        }
+        BodyForcePlan& plan = w.Plans[w.PlanCount++];
+        for (int k = 0; k < 4; k++) plan.NegStiffness[k] = -spring.Stiffness;
+        for (int k = 0; k < 4; k++) plan.Rest2[k] = spring.Rest * spring.Rest;
+        plan.Damping = spring.Damping;
+        plan.A = spring.A;
+        plan.B = spring.B;
+        plan.Pushes = spring.Rest != 0.0f;
+        for (int k = 0; k < 4; k++) plan.Slots[k] = w.SlotOf[s][k];
+        for (int k = 4; k < 8; k++) plan.Slots[k] = -1;
+        plan.Reverse = false;
+    }
+}
 
 static void load_body_work(SimState& sim) {
     BodyScratch& w = sim.BodyWork;
@@ -446,6 +688,7 @@ static void load_body_work(SimState& sim) {
         }
         w.Position[i][3] = w.Velocity[i][3] = w.Force[i][3] = w.Increment[i][3] = 0.0f;
     }
+    plan_body_forces(sim);
 }
 
 static void store_body_work(SimState& sim) {
@@ -461,55 +704,56 @@ static void store_body_work(SimState& sim) {
     }
 }
 
-// (x + y) + z of a lane group, in lane 0, in the same order as the scalar sum.
-static inline float sum3(__m128 v) {
-    const __m128 xy = _mm_add_ss(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
-    return _mm_cvtss_f32(_mm_add_ss(xy, _mm_movehl_ps(v, v)));
-}
-
 static void step_body_work(SimState& sim, float dt) {
     BodyScratch& w = sim.BodyWork;
     const BodySettings& set = sim.BodySet;
     const int n = sim.MassPoints.Count;
-    const MassPoint* points = sim.MassPoints.Entries;
+    const __m128 sign = _mm_set1_ps(-0.0f);
 
-    // Forces: gravity, the springs in table order, drag. They read positions and velocities only.
-    const __m128 gravity = _mm_setr_ps(set.BodyGravity[0], set.BodyGravity[1], set.BodyGravity[2], 0.0f);
-    for (int i = 0; i < n; i++) _mm_store_ps(w.Force[i], _mm_mul_ps(_mm_set1_ps(points[i].Mass), gravity));
-    for (int s = 0; s < sim.Springs.Count; s++) {
-        const Spring& spring = sim.Springs.Entries[s];
-        const int a = spring.A, b = spring.B;
-        if (a < 0 || b < 0 || a >= n || b >= n) continue;
-        const __m128 d = _mm_sub_ps(_mm_load_ps(w.Position[b]), _mm_load_ps(w.Position[a]));
-        const __m128 dv = _mm_sub_ps(_mm_load_ps(w.Velocity[b]), _mm_load_ps(w.Velocity[a]));
-        const float L2 = sum3(_mm_mul_ps(d, d));
+    // Spring forces from the positions and velocities at the start of the step.
+    for (int c = 0; c < w.PlanCount; c++) {
+        const BodyForcePlan& plan = w.Plans[c];
+        const __m128 d = _mm_sub_ps(_mm_load_ps(w.Position[plan.B]), _mm_load_ps(w.Position[plan.A]));
+        const __m128 dv = _mm_sub_ps(_mm_load_ps(w.Velocity[plan.B]), _mm_load_ps(w.Velocity[plan.A]));
+        // d . d and dv . d side by side, each summed (x + y) + z like the scalar code.
+        const __m128 dd = _mm_mul_ps(d, d);
+        const __m128 vd = _mm_mul_ps(dv, d);
+        const __m128 low = _mm_unpacklo_ps(dd, vd);
+        const __m128 sums = _mm_add_ps(_mm_add_ps(low, _mm_movehl_ps(low, low)), _mm_unpackhi_ps(dd, vd));
+        const float L2 = _mm_cvtss_f32(sums);
+        const bool long_enough = L2 >= 1e-5f;
         float q = 0.0f;
-        if (L2 >= 1e-5f) q = sum3(_mm_mul_ps(dv, d)) / L2;
-        const __m128 F = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(-spring.Stiffness), d),
-                                    _mm_mul_ps(_mm_set1_ps(spring.Damping * q), d));
-        const bool pushes = spring.Rest != 0.0f && L2 >= 1e-5f;
-        const __m128 G =
-            pushes ? _mm_div_ps(_mm_mul_ps(d, _mm_set1_ps(spring.Rest * spring.Rest)), _mm_set1_ps(L2))
-                   : _mm_setzero_ps();
-        if (a == b) {
-            // A spring from a point to itself: the four updates land on one accumulator, in order.
-            __m128 f = _mm_add_ps(_mm_sub_ps(_mm_load_ps(w.Force[a]), F), F);
-            if (pushes) f = _mm_add_ps(_mm_sub_ps(f, G), G);
-            _mm_store_ps(w.Force[a], f);
-            continue;
+        if (long_enough) q = _mm_cvtss_f32(_mm_shuffle_ps(sums, sums, _MM_SHUFFLE(1, 1, 1, 1))) / L2;
+        const __m128 F = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(plan.NegStiffness), d),
+                                    _mm_mul_ps(_mm_set1_ps(plan.Damping * q), d));
+        const __m128 negF = _mm_xor_ps(F, sign);
+        __m128 G = sign, negG = sign;
+        if (plan.Pushes && long_enough) {
+            G = _mm_div_ps(_mm_mul_ps(d, _mm_load_ps(plan.Rest2)), _mm_set1_ps(L2));
+            negG = _mm_xor_ps(G, sign);
         }
-        __m128 fa = _mm_sub_ps(_mm_load_ps(w.Force[a]), F);
-        __m128 fb = _mm_add_ps(_mm_load_ps(w.Force[b]), F);
-        if (pushes) {
-            fa = _mm_sub_ps(fa, G);
-            fb = _mm_add_ps(fb, G);
+        _mm_store_ps(w.Sequence[plan.Slots[0]], negF);
+        _mm_store_ps(w.Sequence[plan.Slots[1]], F);
+        _mm_store_ps(w.Sequence[plan.Slots[2]], negG);
+        _mm_store_ps(w.Sequence[plan.Slots[3]], G);
+        if (plan.Reverse) {
+            _mm_store_ps(w.Sequence[plan.Slots[4]], negF);
+            _mm_store_ps(w.Sequence[plan.Slots[5]], F);
+            _mm_store_ps(w.Sequence[plan.Slots[6]], negG);
+            _mm_store_ps(w.Sequence[plan.Slots[7]], G);
         }
-        _mm_store_ps(w.Force[a], fa);
-        _mm_store_ps(w.Force[b], fb);
     }
+
+    // Forces: gravity, then each point's spring terms in table order, then drag.
     const __m128 drag = _mm_set1_ps(set.NodeDrag);
-    for (int i = 0; i < n; i++)
-        _mm_store_ps(w.Force[i], _mm_sub_ps(_mm_load_ps(w.Force[i]), _mm_mul_ps(drag, _mm_load_ps(w.Velocity[i]))));
+    for (int i = 0; i < n; i++) {
+        __m128 f = _mm_load_ps(w.StartForce[i]);
+        const int end = w.SequenceStart[i + 1];
+#pragma GCC unroll 4
+        for (int t = w.SequenceStart[i]; t < end; t++) f = _mm_add_ps(f, _mm_load_ps(w.Sequence[t]));
+        f = _mm_sub_ps(f, _mm_mul_ps(drag, _mm_load_ps(w.Velocity[i])));
+        _mm_store_ps(w.Force[i], f);
+    }
 
     // Bounds: x <= 7.5 (no lower bound on x), |y| <= 3.5, |z| <= 15.5, each test on what the last one left.
     const float bounce = set.BoundBounce, friction = set.BoundFriction;
@@ -552,7 +796,7 @@ static void step_body_work(SimState& sim, float dt) {
     const __m128 step = _mm_set1_ps(dt);
     for (int i = 0; i < n; i++) {
         const __m128 increment =
-            _mm_mul_ps(_mm_mul_ps(_mm_load_ps(w.Force[i]), _mm_set1_ps(1.0f / points[i].Mass)), step);
+            _mm_mul_ps(_mm_mul_ps(_mm_load_ps(w.Force[i]), _mm_load_ps(w.InverseMass[i])), step);
         const __m128 velocity = _mm_add_ps(_mm_load_ps(w.Velocity[i]), increment);
         _mm_store_ps(w.Increment[i], increment);
         _mm_store_ps(w.Velocity[i], velocity);

@@ -97,13 +97,33 @@ struct BodySettings {
     float BoundFriction;  // factor on the other two components at a bound
 };
 
-// Working copy of the mass points that step_body and bake_body keep between the steps of one call: each
-// vector as one padded group of four lanes (x, y, z, 0).
+// One spring that computes its forces in the body step, and where its terms go.
+struct BodyForcePlan {
+    alignas(16) float NegStiffness[4]; // -stiffness in every lane
+    alignas(16) float Rest2[4];        // rest * rest in every lane
+    float Damping;
+    int A, B;     // mass points
+    bool Pushes;  // rest != 0: the push applies whenever the spring is not degenerate
+    int Slots[8]; // Sequence rows of -F, F, -G, G for a, b, a, b; then the same for the reverse spring
+    bool Reverse; // a later spring joins B to A with the same constants and reuses these forces
+};
+
+// Working copy of the body that step_body and bake_body keep between the steps of one call: each vector as
+// one padded group of four lanes (x, y, z, 0), and a plan of the spring forces. Each point's spring terms
+// are written into Sequence in the order apply_spring would add them, so a point sums one contiguous run.
 struct BodyScratch {
     alignas(16) float Position[MassPointCapacity][4];
     alignas(16) float Velocity[MassPointCapacity][4];
     alignas(16) float Force[MassPointCapacity][4];
     alignas(16) float Increment[MassPointCapacity][4];
+    alignas(16) float StartForce[MassPointCapacity][4];  // mass * gravity
+    alignas(16) float InverseMass[MassPointCapacity][4]; // 1 / mass in every lane
+    alignas(16) float Sequence[4 * SpringCapacity][4];   // spring terms, grouped by point, in table order
+    int SequenceStart[MassPointCapacity + 1];            // a point's first row in Sequence
+    BodyForcePlan Plans[SpringCapacity];                 // the springs that compute forces, in table order
+    int PlanCount;
+    int SlotOf[SpringCapacity][4]; // per spring: rows of a's pull, b's pull, a's push, b's push (planning)
+    int Fill[MassPointCapacity];   // next free row per point (planning)
 };
 
 struct Vec3 {
@@ -135,6 +155,9 @@ void add_box(float minX, float minY, float minZ, float maxX, float maxY, float m
 // Overlap measure R (> 0 exactly when the sphere overlaps the box); may overwrite normal (caller zeroes it).
 float box_contact(const float boxMin[3], const float boxMax[3], const float centre[3], float radius,
                   float normal[3]);
+// Picks the lane width (4, 8 or 16) of the collision scan, 0 for the widest the processor has; returns 0
+// when the processor lacks it. All widths give the same bits; tests use this to check each one.
+int use_collision_lanes(int width);
 // Advances every sphere by dt show seconds (rise, pull, swirl, integration, boxes, collisions, walls).
 void step_spheres(float dt);
 // One draw of the sphere generator: the 15-bit linear congruential sequence that starts from state 1.

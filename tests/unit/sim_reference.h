@@ -9,9 +9,9 @@
 
 // What the plain step saw happen, so a test can show that its frames exercised every stage.
 struct ReferenceEvents {
-    long Collisions;   // stage-6 responses
-    long BoxContacts;  // stage-5 pushes
-    long WallHits;     // stage-7 clamps
+    long Collisions;  // stage-6 responses
+    long BoxContacts; // stage-5 pushes
+    long WallHits;    // stage-7 clamps
 };
 
 inline float reference_box_contact(const float* boxMin, const float* boxMax, const float* c, float r,
@@ -175,14 +175,14 @@ inline void reference_step_body(SimState& sim, float dt) {
             int Axis;
             float Limit;
             bool Upper;
-        } bounds[5] = {{0, 7.5f, true}, {1, -3.5f, false}, {1, 3.5f, true}, {2, 15.5f, true}, {2, -15.5f, false}};
+        } bounds[5] = {
+            {0, 7.5f, true}, {1, -3.5f, false}, {1, 3.5f, true}, {2, 15.5f, true}, {2, -15.5f, false}};
         for (const auto& bound : bounds) {
             int k = bound.Axis;
             bool beyond = bound.Upper ? p[k] > bound.Limit : p[k] < bound.Limit;
             if (!beyond) continue;
             p[k] = bound.Limit;
-            for (int o = 0; o < 3; o++)
-                v[o] = o == k ? -(set.BoundBounce * v[o]) : v[o] * set.BoundFriction;
+            for (int o = 0; o < 3; o++) v[o] = o == k ? -(set.BoundBounce * v[o]) : v[o] * set.BoundFriction;
         }
     }
     for (int i = 0; i < n; i++) {
@@ -228,8 +228,8 @@ inline void reference_prepare_body(SimState& sim) {
             const float* a = sim.MassPoints.Entries[i].Position;
             const float* b = sim.MassPoints.Entries[j].Position;
             float d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-            sim.Springs.Entries[sim.Springs.Count++] =
-                Spring{i, j, 1.0f, sim.BodySet.SpringDamping, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2])};
+            sim.Springs.Entries[sim.Springs.Count++] = Spring{
+                i, j, 1.0f, sim.BodySet.SpringDamping, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2])};
         }
     }
     const int n = sim.MassPoints.Count;

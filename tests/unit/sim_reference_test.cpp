@@ -77,9 +77,9 @@ void expect_golden(const std::string& name, uint64_t hash) {
     const auto found = golden.find(name);
     ASSERT_NE(found, golden.end()) << "no " << name << " in " << golden_path() << "; add the line:\n"
                                    << name << " " << hex(hash);
-    EXPECT_EQ(found->second, hex(hash)) << "the simulation changed; if that is intended, set the line in "
-                                        << golden_path() << " to:\n"
-                                        << name << " " << hex(hash);
+    EXPECT_EQ(found->second, hex(hash))
+        << "the simulation changed; if that is intended, set the line in " << golden_path() << " to:\n"
+        << name << " " << hex(hash);
 }
 
 SimState Reference; // too large for the stack
@@ -87,6 +87,28 @@ SimState Reference; // too large for the stack
 bool same_spheres(const SimState& a, const SimState& b) {
     return a.Spheres.Count == b.Spheres.Count && a.Settings.WallsOn == b.Settings.WallsOn &&
            std::memcmp(a.Spheres.Entries, b.Spheres.Entries, sizeof(Sphere) * a.Spheres.Count) == 0;
+}
+
+// Seeds the show's spheres under adjusted settings and steps the fast and the plain version side by side.
+void run_spheres_against_reference(int frames, void (*adjust)(SphereSettings&)) {
+    reset_show_state();
+    adjust(Show.Sim.Settings);
+    seed_spheres();
+    Reference = Show.Sim;
+    const std::vector<float> steps = show_time_steps(frames);
+    ReferenceEvents events{}, late{};
+    for (int f = 0; f < frames; f++) {
+        step_spheres(steps[f]);
+        reference_step_spheres(Reference, steps[f], f < frames - 500 ? &events : &late);
+        ASSERT_TRUE(same_spheres(Show.Sim, Reference)) << "first difference at frame " << f;
+    }
+    // The frames exercised every kind of contact, early and late.
+    EXPECT_GT(events.Collisions, 1000);
+    EXPECT_GT(events.BoxContacts, 10);
+    if (Show.Sim.Settings.WallsOn) {
+        EXPECT_GT(events.WallHits, 100);
+    }
+    EXPECT_GT(late.Collisions, 100);
 }
 
 TEST(SimReference, StepSpheresMatchesThePlainStepBitForBit) {
@@ -106,28 +128,16 @@ TEST(SimReference, StepSpheresMatchesThePlainStepBitForBit) {
              s.SpherePush = 0.5f;
          }},
     };
-    for (const Variant& variant : variants) {
-        SCOPED_TRACE(variant.Name);
-        reset_show_state();
-        variant.Adjust(Show.Sim.Settings);
-        seed_spheres();
-        Reference = Show.Sim;
-        const std::vector<float> steps = show_time_steps(variant.Frames);
-        ReferenceEvents events{}, late{};
-        for (int f = 0; f < variant.Frames; f++) {
-            step_spheres(steps[f]);
-            ReferenceEvents& counted = f < variant.Frames - 500 ? events : late;
-            reference_step_spheres(Reference, steps[f], &counted);
-            ASSERT_TRUE(same_spheres(Show.Sim, Reference)) << "first difference at frame " << f;
+    // Every collision scan width this processor has, then back to the widest.
+    const int widths[] = {4, 8, 16};
+    for (int width : widths) {
+        if (!use_collision_lanes(width)) continue;
+        for (const Variant& variant : variants) {
+            SCOPED_TRACE(testing::Message() << variant.Name << ", " << width << " lanes");
+            run_spheres_against_reference(variant.Frames, variant.Adjust);
         }
-        // The frames exercised every kind of contact, early and late.
-        EXPECT_GT(events.Collisions, 1000);
-        EXPECT_GT(events.BoxContacts, 10);
-        if (Show.Sim.Settings.WallsOn) {
-            EXPECT_GT(events.WallHits, 100);
-        }
-        EXPECT_GT(late.Collisions, 100);
     }
+    use_collision_lanes(0);
 }
 
 TEST(SimReference, BakeMatchesThePlainBakeBitForBit) {
@@ -146,7 +156,8 @@ TEST(SimReference, BakeMatchesThePlainBakeBitForBit) {
     bake_body();
     reference_bake_body(Reference);
     for (int f = 0; f < BakedFrameCount; f++)
-        ASSERT_EQ(std::memcmp(Show.Sim.Baked.Frames[f], Reference.Baked.Frames[f], sizeof Reference.Baked.Frames[f]),
+        ASSERT_EQ(std::memcmp(Show.Sim.Baked.Frames[f], Reference.Baked.Frames[f],
+                              sizeof Reference.Baked.Frames[f]),
                   0)
             << "first difference at frame " << f;
     EXPECT_EQ(std::memcmp(&Show.Sim.MassPoints, &Reference.MassPoints, sizeof Reference.MassPoints), 0);

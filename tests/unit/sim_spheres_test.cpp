@@ -132,8 +132,8 @@ TEST_F(SimSpheres, SingleSteps) {
         std::function<void(const Sphere* s)> Check;
     };
     const Case cases[] = {
-        {"zero dt: swirl and damping act, positions stay",
-         [] { add_sphere(1, 0, -20, 0, 0, 0, 0.1f, 1); }, 0.0f,
+        {"zero dt: swirl and damping act, positions stay", [] { add_sphere(1, 0, -20, 0, 0, 0, 0.1f, 1); },
+         0.0f,
          [](const Sphere* s) {
              EXPECT_EQ(s[0].Position[0], 1.0f);
              EXPECT_EQ(s[0].Position[2], -20.0f);
@@ -221,8 +221,7 @@ TEST_F(SimSpheres, SingleSteps) {
              EXPECT_NEAR(s[0].Velocity[1], 0.9998f * 0.01f, 1e-7f);
              EXPECT_EQ(s[0].Position[0], 0.0f); // x span 7.8 holds a diameter of 6
          }},
-        {"a sphere at PullPoint gets no pull",
-         [] { add_sphere(0, 0, -20, 0, 0, 0, 0.1f, 1); }, 0.05f,
+        {"a sphere at PullPoint gets no pull", [] { add_sphere(0, 0, -20, 0, 0, 0, 0.1f, 1); }, 0.05f,
          [](const Sphere* s) {
              for (int k = 0; k < 3; k++) EXPECT_EQ(s[0].Velocity[k], 0.0f);
              EXPECT_EQ(s[0].Position[2], -20.0f);
