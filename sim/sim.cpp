@@ -203,28 +203,6 @@ static CandidateScan widest_candidate_scan() {
 
 static CandidateScan ActiveScan = nullptr; // chosen on first use
 
-int use_collision_lanes(int width) {
-    __builtin_cpu_init();
-    switch (width) {
-    case 0:
-        ActiveScan = widest_candidate_scan();
-        return 1;
-    case 4:
-        ActiveScan = candidates_sse2;
-        return 1;
-    case 8:
-        if (!__builtin_cpu_supports("avx")) return 0;
-        ActiveScan = candidates_avx;
-        return 1;
-    case 16:
-        if (!__builtin_cpu_supports("avx512f")) return 0;
-        ActiveScan = candidates_avx512;
-        return 1;
-    default:
-        return 0;
-    }
-}
-
 // One ordered visit (i, j) of the collision stage; returns whether the pair responded.
 static bool collide_pair(SphereLanes& L, int i, int j, float push, float kick) {
     float d[3];
@@ -650,7 +628,7 @@ static void plan_body_forces(SimState& sim) {
             BodyForcePlan& plan = w.Plans[c];
             if (!plan.Reverse && plan.A == spring.B && plan.B == spring.A &&
                 same_bits(plan.NegStiffness[0], -spring.Stiffness) &&
-                same_bits(plan.Damping, spring.Damping) &&
+                same_bits(plan.Damping[0], spring.Damping) &&
                 same_bits(plan.Rest2[0], spring.Rest * spring.Rest) && plan.Pushes == (spring.Rest != 0.0f))
                 partner = &plan;
         }
@@ -665,8 +643,10 @@ static void plan_body_forces(SimState& sim) {
         }
         BodyForcePlan& plan = w.Plans[w.PlanCount++];
         for (int k = 0; k < 4; k++) plan.NegStiffness[k] = -spring.Stiffness;
+        for (int k = 0; k < 4; k++) plan.Damping[k] = spring.Damping;
+        for (int k = 0; k < 3; k++) plan.PushMask[k] = spring.Rest != 0.0f ? ~0u : 0u;
+        plan.PushMask[3] = 0u;
         for (int k = 0; k < 4; k++) plan.Rest2[k] = spring.Rest * spring.Rest;
-        plan.Damping = spring.Damping;
         plan.A = spring.A;
         plan.B = spring.B;
         plan.Pushes = spring.Rest != 0.0f;
@@ -704,45 +684,126 @@ static void store_body_work(SimState& sim) {
     }
 }
 
+// Writes a computing spring's four terms to its rows, and to its reverse spring's rows.
+static inline __attribute__((always_inline)) void store_terms(BodyScratch& w, const BodyForcePlan& plan,
+                                                              __m128 negF, __m128 F, __m128 negG, __m128 G) {
+    _mm_store_ps(w.Sequence[plan.Slots[0]], negF);
+    _mm_store_ps(w.Sequence[plan.Slots[1]], F);
+    _mm_store_ps(w.Sequence[plan.Slots[2]], negG);
+    _mm_store_ps(w.Sequence[plan.Slots[3]], G);
+    if (plan.Reverse) {
+        _mm_store_ps(w.Sequence[plan.Slots[4]], negF);
+        _mm_store_ps(w.Sequence[plan.Slots[5]], F);
+        _mm_store_ps(w.Sequence[plan.Slots[6]], negG);
+        _mm_store_ps(w.Sequence[plan.Slots[7]], G);
+    }
+}
+
+// The four terms of one computing spring, written to its rows (and its reverse spring's rows).
+static inline void spring_terms(BodyScratch& w, const BodyForcePlan& plan) {
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 d = _mm_sub_ps(_mm_load_ps(w.Position[plan.B]), _mm_load_ps(w.Position[plan.A]));
+    const __m128 dv = _mm_sub_ps(_mm_load_ps(w.Velocity[plan.B]), _mm_load_ps(w.Velocity[plan.A]));
+    // d . d and dv . d side by side, each summed (x + y) + z like the scalar code.
+    const __m128 dd = _mm_mul_ps(d, d);
+    const __m128 vd = _mm_mul_ps(dv, d);
+    const __m128 low = _mm_unpacklo_ps(dd, vd);
+    const __m128 sums = _mm_add_ps(_mm_add_ps(low, _mm_movehl_ps(low, low)), _mm_unpackhi_ps(dd, vd));
+    const float L2 = _mm_cvtss_f32(sums);
+    const bool long_enough = L2 >= 1e-5f;
+    float q = 0.0f;
+    if (long_enough) q = _mm_cvtss_f32(_mm_shuffle_ps(sums, sums, _MM_SHUFFLE(1, 1, 1, 1))) / L2;
+    const __m128 F = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(plan.NegStiffness), d),
+                                _mm_mul_ps(_mm_set1_ps(plan.Damping[0] * q), d));
+    const __m128 negF = _mm_xor_ps(F, sign);
+    // Without the push, both push terms are -0, which leaves any sum unchanged.
+    __m128 G = sign, negG = sign;
+    if (plan.Pushes && long_enough) {
+        G = _mm_div_ps(_mm_mul_ps(d, _mm_load_ps(plan.Rest2)), _mm_set1_ps(L2));
+        negG = _mm_xor_ps(G, sign);
+    }
+    store_terms(w, plan, negF, F, negG, G);
+}
+
+static void finish_body_step(SimState& sim, float dt);
+
+static void step_body_sse2(SimState& sim, float dt) {
+    BodyScratch& w = sim.BodyWork;
+    for (int c = 0; c < w.PlanCount; c++) spring_terms(w, w.Plans[c]);
+    finish_body_step(sim, dt);
+}
+
+// Two computing springs at once, one in each 128-bit half: the same operations lane for lane (AVX shuffles
+// stay within their half), with the conditions as masks instead of branches.
+__attribute__((target("avx"))) static void step_body_avx(SimState& sim, float dt) {
+    BodyScratch& w = sim.BodyWork;
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    const __m256 shortest = _mm256_set1_ps(1e-5f);
+    int c = 0;
+    for (; c + 1 < w.PlanCount; c += 2) {
+        const BodyForcePlan& p0 = w.Plans[c];
+        const BodyForcePlan& p1 = w.Plans[c + 1];
+        const __m256 pa = _mm256_loadu2_m128(w.Position[p1.A], w.Position[p0.A]);
+        const __m256 pb = _mm256_loadu2_m128(w.Position[p1.B], w.Position[p0.B]);
+        const __m256 va = _mm256_loadu2_m128(w.Velocity[p1.A], w.Velocity[p0.A]);
+        const __m256 vb = _mm256_loadu2_m128(w.Velocity[p1.B], w.Velocity[p0.B]);
+        const __m256 d = _mm256_sub_ps(pb, pa);
+        const __m256 dv = _mm256_sub_ps(vb, va);
+        const __m256 dd = _mm256_mul_ps(d, d);
+        const __m256 vd = _mm256_mul_ps(dv, d);
+        const __m256 low = _mm256_unpacklo_ps(dd, vd);
+        const __m256 sums =
+            _mm256_add_ps(_mm256_add_ps(low, _mm256_shuffle_ps(low, low, _MM_SHUFFLE(3, 2, 3, 2))),
+                          _mm256_unpackhi_ps(dd, vd));
+        const __m256 L2 = _mm256_shuffle_ps(sums, sums, _MM_SHUFFLE(0, 0, 0, 0));
+        const __m256 dot = _mm256_shuffle_ps(sums, sums, _MM_SHUFFLE(1, 1, 1, 1));
+        const __m256 long_enough = _mm256_cmp_ps(L2, shortest, _CMP_GE_OQ);
+        // One division gives both G = d rest^2 / L2 (lanes x, y, z) and q = dot / L2 (the fourth lane).
+        const __m256 quotient = _mm256_div_ps(
+            _mm256_blend_ps(_mm256_mul_ps(d, _mm256_loadu2_m128(p1.Rest2, p0.Rest2)), dot, 0x88), L2);
+        const __m256 q =
+            _mm256_and_ps(long_enough, _mm256_shuffle_ps(quotient, quotient, _MM_SHUFFLE(3, 3, 3, 3)));
+        const __m256 damping = _mm256_loadu2_m128(p1.Damping, p0.Damping);
+        const __m256 F = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu2_m128(p1.NegStiffness, p0.NegStiffness), d),
+                                       _mm256_mul_ps(_mm256_mul_ps(damping, q), d));
+        const __m256 negF = _mm256_xor_ps(F, sign);
+        // The push mask is clear in the fourth lane, so q never leaks into the push terms.
+        const __m256 mask = _mm256_castsi256_ps(_mm256_loadu2_m128i(
+            reinterpret_cast<const __m128i*>(p1.PushMask), reinterpret_cast<const __m128i*>(p0.PushMask)));
+        const __m256 pushes = _mm256_and_ps(long_enough, mask);
+        const __m256 G = quotient;
+        const __m256 off = _mm256_andnot_ps(pushes, sign);
+        const __m256 pushB = _mm256_or_ps(_mm256_and_ps(pushes, G), off);
+        const __m256 pushA = _mm256_or_ps(_mm256_and_ps(pushes, _mm256_xor_ps(G, sign)), off);
+        store_terms(w, p0, _mm256_castps256_ps128(negF), _mm256_castps256_ps128(F),
+                    _mm256_castps256_ps128(pushA), _mm256_castps256_ps128(pushB));
+        store_terms(w, p1, _mm256_extractf128_ps(negF, 1), _mm256_extractf128_ps(F, 1),
+                    _mm256_extractf128_ps(pushA, 1), _mm256_extractf128_ps(pushB, 1));
+    }
+    // NOTE: the rest runs in legacy SSE code, which crawls while upper halves of the AVX registers are dirty.
+    _mm256_zeroupper();
+    if (c < w.PlanCount) spring_terms(w, w.Plans[c]);
+    finish_body_step(sim, dt);
+}
+
+typedef void (*BodyStep)(SimState& sim, float dt);
+static BodyStep ActiveBodyStep = nullptr; // chosen on first use
+
+static BodyStep widest_body_step() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") ? step_body_avx : step_body_sse2;
+}
+
 static void step_body_work(SimState& sim, float dt) {
+    if (!ActiveBodyStep) ActiveBodyStep = widest_body_step();
+    ActiveBodyStep(sim, dt);
+}
+
+// Forces from the spring terms, then bounds and integration.
+static void finish_body_step(SimState& sim, float dt) {
     BodyScratch& w = sim.BodyWork;
     const BodySettings& set = sim.BodySet;
     const int n = sim.MassPoints.Count;
-    const __m128 sign = _mm_set1_ps(-0.0f);
-
-    // Spring forces from the positions and velocities at the start of the step.
-    for (int c = 0; c < w.PlanCount; c++) {
-        const BodyForcePlan& plan = w.Plans[c];
-        const __m128 d = _mm_sub_ps(_mm_load_ps(w.Position[plan.B]), _mm_load_ps(w.Position[plan.A]));
-        const __m128 dv = _mm_sub_ps(_mm_load_ps(w.Velocity[plan.B]), _mm_load_ps(w.Velocity[plan.A]));
-        // d . d and dv . d side by side, each summed (x + y) + z like the scalar code.
-        const __m128 dd = _mm_mul_ps(d, d);
-        const __m128 vd = _mm_mul_ps(dv, d);
-        const __m128 low = _mm_unpacklo_ps(dd, vd);
-        const __m128 sums = _mm_add_ps(_mm_add_ps(low, _mm_movehl_ps(low, low)), _mm_unpackhi_ps(dd, vd));
-        const float L2 = _mm_cvtss_f32(sums);
-        const bool long_enough = L2 >= 1e-5f;
-        float q = 0.0f;
-        if (long_enough) q = _mm_cvtss_f32(_mm_shuffle_ps(sums, sums, _MM_SHUFFLE(1, 1, 1, 1))) / L2;
-        const __m128 F = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(plan.NegStiffness), d),
-                                    _mm_mul_ps(_mm_set1_ps(plan.Damping * q), d));
-        const __m128 negF = _mm_xor_ps(F, sign);
-        __m128 G = sign, negG = sign;
-        if (plan.Pushes && long_enough) {
-            G = _mm_div_ps(_mm_mul_ps(d, _mm_load_ps(plan.Rest2)), _mm_set1_ps(L2));
-            negG = _mm_xor_ps(G, sign);
-        }
-        _mm_store_ps(w.Sequence[plan.Slots[0]], negF);
-        _mm_store_ps(w.Sequence[plan.Slots[1]], F);
-        _mm_store_ps(w.Sequence[plan.Slots[2]], negG);
-        _mm_store_ps(w.Sequence[plan.Slots[3]], G);
-        if (plan.Reverse) {
-            _mm_store_ps(w.Sequence[plan.Slots[4]], negF);
-            _mm_store_ps(w.Sequence[plan.Slots[5]], F);
-            _mm_store_ps(w.Sequence[plan.Slots[6]], negG);
-            _mm_store_ps(w.Sequence[plan.Slots[7]], G);
-        }
-    }
 
     // Forces: gravity, then each point's spring terms in table order, then drag.
     const __m128 drag = _mm_set1_ps(set.NodeDrag);
@@ -827,4 +888,30 @@ void bake_body() {
         }
     }
     store_body_work(sim);
+}
+
+int use_simd_lanes(int width) {
+    __builtin_cpu_init();
+    const bool avx = __builtin_cpu_supports("avx"), avx512 = __builtin_cpu_supports("avx512f");
+    if (width == 0) {
+        ActiveScan = widest_candidate_scan();
+        ActiveBodyStep = widest_body_step();
+        return 1;
+    }
+    if (width == 4) {
+        ActiveScan = candidates_sse2;
+        ActiveBodyStep = step_body_sse2;
+        return 1;
+    }
+    if (width == 8 && avx) {
+        ActiveScan = candidates_avx;
+        ActiveBodyStep = step_body_avx;
+        return 1;
+    }
+    if (width == 16 && avx512) {
+        ActiveScan = candidates_avx512;
+        ActiveBodyStep = step_body_avx;
+        return 1;
+    }
+    return 0;
 }

@@ -101,9 +101,10 @@ struct BodySettings {
 struct BodyForcePlan {
     alignas(16) float NegStiffness[4]; // -stiffness in every lane
     alignas(16) float Rest2[4];        // rest * rest in every lane
-    float Damping;
-    int A, B;     // mass points
-    bool Pushes;  // rest != 0: the push applies whenever the spring is not degenerate
+    alignas(16) float Damping[4];      // damping in every lane
+    alignas(16) unsigned PushMask[4];  // all bits set in lanes x, y, z when rest != 0
+    int A, B;                          // mass points
+    bool Pushes;                       // rest != 0: the push applies whenever the spring is not degenerate
     int Slots[8]; // Sequence rows of -F, F, -G, G for a, b, a, b; then the same for the reverse spring
     bool Reverse; // a later spring joins B to A with the same constants and reuses these forces
 };
@@ -155,9 +156,9 @@ void add_box(float minX, float minY, float minZ, float maxX, float maxY, float m
 // Overlap measure R (> 0 exactly when the sphere overlaps the box); may overwrite normal (caller zeroes it).
 float box_contact(const float boxMin[3], const float boxMax[3], const float centre[3], float radius,
                   float normal[3]);
-// Picks the lane width (4, 8 or 16) of the collision scan, 0 for the widest the processor has; returns 0
-// when the processor lacks it. All widths give the same bits; tests use this to check each one.
-int use_collision_lanes(int width);
+// Limits the vector code to 4, 8 or 16 float lanes (0: the widest the processor has); returns 0 when the
+// processor lacks that width. Every width gives the same bits; the tests check each one.
+int use_simd_lanes(int width);
 // Advances every sphere by dt show seconds (rise, pull, swirl, integration, boxes, collisions, walls).
 void step_spheres(float dt);
 // One draw of the sphere generator: the 15-bit linear congruential sequence that starts from state 1.

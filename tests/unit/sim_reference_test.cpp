@@ -131,16 +131,38 @@ TEST(SimReference, StepSpheresMatchesThePlainStepBitForBit) {
     // Every collision scan width this processor has, then back to the widest.
     const int widths[] = {4, 8, 16};
     for (int width : widths) {
-        if (!use_collision_lanes(width)) continue;
+        if (!use_simd_lanes(width)) continue;
         for (const Variant& variant : variants) {
             SCOPED_TRACE(testing::Message() << variant.Name << ", " << width << " lanes");
             run_spheres_against_reference(variant.Frames, variant.Adjust);
         }
     }
-    use_collision_lanes(0);
+    use_simd_lanes(0);
+}
+
+void check_bake_against_reference();
+void check_odd_body_against_reference();
+
+// Runs check once for every vector width this processor has, then goes back to the widest.
+template <class Check> void for_each_width(Check check) {
+    const int widths[] = {4, 8, 16};
+    for (int width : widths) {
+        if (!use_simd_lanes(width)) continue;
+        SCOPED_TRACE(testing::Message() << width << " lanes");
+        check();
+    }
+    use_simd_lanes(0);
 }
 
 TEST(SimReference, BakeMatchesThePlainBakeBitForBit) {
+    for_each_width(check_bake_against_reference);
+}
+
+TEST(SimReference, SelfSpringAndDragMatchThePlainStep) {
+    for_each_width(check_odd_body_against_reference);
+}
+
+void check_bake_against_reference() {
     reset_show_state();
     Reference = Show.Sim;
     prepare_body();
@@ -164,7 +186,7 @@ TEST(SimReference, BakeMatchesThePlainBakeBitForBit) {
     EXPECT_EQ(std::memcmp(&Show.Sim.Body, &Reference.Body, sizeof Reference.Body), 0);
 }
 
-TEST(SimReference, SelfSpringAndDragMatchThePlainStep) {
+void check_odd_body_against_reference() {
     // Shapes the show never builds: a spring from a point to itself, drag, a spring of rest 0.
     reset_show_state();
     Show.Sim.BodySet.NodeDrag = 0.5f;
