@@ -582,6 +582,20 @@ static bool valid_spring(const Spring& spring, int points) {
     return spring.A >= 0 && spring.B >= 0 && spring.A < points && spring.B < points;
 }
 
+// Byte offset of term t of point i in Sequence.
+static int sequence_offset(const BodyScratch& w, int i, int t) {
+    return (2 * (w.PairStart[i / 2] + t) + i % 2) * static_cast<int>(sizeof w.Sequence[0]);
+}
+
+// A point's row of a lane-group table, from a byte offset.
+static inline const float* point_row(const float (*table)[4], int offset) {
+    return reinterpret_cast<const float*>(reinterpret_cast<const char*>(table) + offset);
+}
+
+static inline float* sequence_row(BodyScratch& w, int offset) {
+    return reinterpret_cast<float*>(reinterpret_cast<char*>(w.Sequence) + offset);
+}
+
 static void plan_body_forces(SimState& sim) {
     BodyScratch& w = sim.BodyWork;
     const int n = sim.MassPoints.Count;
@@ -600,23 +614,30 @@ static void plan_body_forces(SimState& sim) {
         for (int k = 0; k < 4; k++) w.InverseMass[i][k] = inverse;
     }
 
-    // Rows of each point's run: every spring adds its pull and then its push to a, and the same to b; for a
-    // spring from a point to itself that gives -F, F, -G, G in a row, as in apply_spring.
-    for (int i = 0; i <= n; i++) w.SequenceStart[i] = 0;
+    // Each point's run: every spring adds its pull and then its push to a, and the same to b; for a spring
+    // from a point to itself that gives -F, F, -G, G in a row, as in apply_spring.
+    for (int i = 0; i < n; i++) w.RunLength[i] = 0;
     for (int s = 0; s < springs; s++) {
         if (!valid_spring(table[s], n)) continue;
-        w.SequenceStart[table[s].A + 1] += 2;
-        w.SequenceStart[table[s].B + 1] += 2;
+        w.RunLength[table[s].A] += 2;
+        w.RunLength[table[s].B] += 2;
     }
-    for (int i = 0; i < n; i++) w.SequenceStart[i + 1] += w.SequenceStart[i];
-    for (int i = 0; i < n; i++) w.Fill[i] = w.SequenceStart[i];
+    const int pairs = (n + 1) / 2;
+    w.PairStart[0] = 0;
+    for (int m = 0; m < pairs; m++) {
+        const int even = w.RunLength[2 * m], odd = 2 * m + 1 < n ? w.RunLength[2 * m + 1] : 0;
+        w.PairStart[m + 1] = w.PairStart[m] + (even > odd ? even : odd);
+    }
+    for (int r = 0; r < 2 * w.PairStart[pairs]; r++)
+        for (int k = 0; k < 4; k++) w.Sequence[r][k] = -0.0f;
+    for (int i = 0; i < n; i++) w.Fill[i] = 0;
     for (int s = 0; s < springs; s++) {
         if (!valid_spring(table[s], n)) continue;
         const int a = table[s].A, b = table[s].B;
-        w.SlotOf[s][0] = w.Fill[a]++;
-        w.SlotOf[s][1] = w.Fill[b]++;
-        w.SlotOf[s][2] = w.Fill[a]++;
-        w.SlotOf[s][3] = w.Fill[b]++;
+        w.SlotOf[s][0] = sequence_offset(w, a, w.Fill[a]++);
+        w.SlotOf[s][1] = sequence_offset(w, b, w.Fill[b]++);
+        w.SlotOf[s][2] = sequence_offset(w, a, w.Fill[a]++);
+        w.SlotOf[s][3] = sequence_offset(w, b, w.Fill[b]++);
     }
 
     w.PlanCount = 0;
@@ -649,6 +670,8 @@ static void plan_body_forces(SimState& sim) {
         for (int k = 0; k < 4; k++) plan.Rest2[k] = spring.Rest * spring.Rest;
         plan.A = spring.A;
         plan.B = spring.B;
+        plan.AOffset = spring.A * static_cast<int>(sizeof w.Position[0]);
+        plan.BOffset = spring.B * static_cast<int>(sizeof w.Position[0]);
         plan.Pushes = spring.Rest != 0.0f;
         for (int k = 0; k < 4; k++) plan.Slots[k] = w.SlotOf[s][k];
         for (int k = 4; k < 8; k++) plan.Slots[k] = -1;
@@ -687,15 +710,15 @@ static void store_body_work(SimState& sim) {
 // Writes a computing spring's four terms to its rows, and to its reverse spring's rows.
 static inline __attribute__((always_inline)) void store_terms(BodyScratch& w, const BodyForcePlan& plan,
                                                               __m128 negF, __m128 F, __m128 negG, __m128 G) {
-    _mm_store_ps(w.Sequence[plan.Slots[0]], negF);
-    _mm_store_ps(w.Sequence[plan.Slots[1]], F);
-    _mm_store_ps(w.Sequence[plan.Slots[2]], negG);
-    _mm_store_ps(w.Sequence[plan.Slots[3]], G);
+    _mm_store_ps(sequence_row(w, plan.Slots[0]), negF);
+    _mm_store_ps(sequence_row(w, plan.Slots[1]), F);
+    _mm_store_ps(sequence_row(w, plan.Slots[2]), negG);
+    _mm_store_ps(sequence_row(w, plan.Slots[3]), G);
     if (plan.Reverse) {
-        _mm_store_ps(w.Sequence[plan.Slots[4]], negF);
-        _mm_store_ps(w.Sequence[plan.Slots[5]], F);
-        _mm_store_ps(w.Sequence[plan.Slots[6]], negG);
-        _mm_store_ps(w.Sequence[plan.Slots[7]], G);
+        _mm_store_ps(sequence_row(w, plan.Slots[4]), negF);
+        _mm_store_ps(sequence_row(w, plan.Slots[5]), F);
+        _mm_store_ps(sequence_row(w, plan.Slots[6]), negG);
+        _mm_store_ps(sequence_row(w, plan.Slots[7]), G);
     }
 }
 
@@ -727,10 +750,73 @@ static inline void spring_terms(BodyScratch& w, const BodyForcePlan& plan) {
 
 static void finish_body_step(SimState& sim, float dt);
 
+// Forces: gravity, then each point's spring terms in table order, then drag.
+static void sum_forces_sse2(SimState& sim) {
+    BodyScratch& w = sim.BodyWork;
+    const __m128 drag = _mm_set1_ps(sim.BodySet.NodeDrag);
+    for (int i = 0; i < sim.MassPoints.Count; i++) {
+        __m128 f = _mm_load_ps(w.StartForce[i]);
+        const int end = 2 * w.PairStart[i / 2 + 1];
+        for (int r = 2 * w.PairStart[i / 2] + i % 2; r < end; r += 2)
+            f = _mm_add_ps(f, _mm_load_ps(w.Sequence[r]));
+        _mm_store_ps(w.Force[i], _mm_sub_ps(f, _mm_mul_ps(drag, _mm_load_ps(w.Velocity[i]))));
+    }
+}
+
 static void step_body_sse2(SimState& sim, float dt) {
     BodyScratch& w = sim.BodyWork;
     for (int c = 0; c < w.PlanCount; c++) spring_terms(w, w.Plans[c]);
+    sum_forces_sse2(sim);
     finish_body_step(sim, dt);
+}
+
+// Forces of two points at once: gravity, their spring terms in table order, drag. Each sum is one long chain
+// of additions, so four pairs of points whose runs are equally long go side by side.
+__attribute__((target("avx"))) static void sum_forces_avx(SimState& sim) {
+    BodyScratch& w = sim.BodyWork;
+    const int n = sim.MassPoints.Count;
+    const __m256 drag = _mm256_set1_ps(sim.BodySet.NodeDrag);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const int m = i / 2;
+        const int length = w.PairStart[m + 1] - w.PairStart[m];
+        if (w.PairStart[m + 4] - w.PairStart[m] != 4 * length ||
+            w.PairStart[m + 2] - w.PairStart[m + 1] != length ||
+            w.PairStart[m + 3] - w.PairStart[m + 2] != length)
+            break;
+        const float* r0 = w.Sequence[2 * w.PairStart[m]];
+        const float* r1 = w.Sequence[2 * w.PairStart[m + 1]];
+        const float* r2 = w.Sequence[2 * w.PairStart[m + 2]];
+        const float* r3 = w.Sequence[2 * w.PairStart[m + 3]];
+        __m256 f0 = _mm256_loadu2_m128(w.StartForce[i + 1], w.StartForce[i]);
+        __m256 f1 = _mm256_loadu2_m128(w.StartForce[i + 3], w.StartForce[i + 2]);
+        __m256 f2 = _mm256_loadu2_m128(w.StartForce[i + 5], w.StartForce[i + 4]);
+        __m256 f3 = _mm256_loadu2_m128(w.StartForce[i + 7], w.StartForce[i + 6]);
+        for (int t = 0; t < 8 * length; t += 8) {
+            f0 = _mm256_add_ps(f0, _mm256_load_ps(r0 + t));
+            f1 = _mm256_add_ps(f1, _mm256_load_ps(r1 + t));
+            f2 = _mm256_add_ps(f2, _mm256_load_ps(r2 + t));
+            f3 = _mm256_add_ps(f3, _mm256_load_ps(r3 + t));
+        }
+        const __m256 sums[4] = {f0, f1, f2, f3};
+        for (int g = 0; g < 4; g++) {
+            const int even = i + 2 * g;
+            const __m256 f = _mm256_sub_ps(
+                sums[g], _mm256_mul_ps(drag, _mm256_loadu2_m128(w.Velocity[even + 1], w.Velocity[even])));
+            _mm_store_ps(w.Force[even], _mm256_castps256_ps128(f));
+            _mm_store_ps(w.Force[even + 1], _mm256_extractf128_ps(f, 1));
+        }
+    }
+    for (; i < n; i += 2) {
+        const int odd = i + 1 < n ? i + 1 : i; // a lone last point pairs with itself; the copy is dropped
+        __m256 f = _mm256_loadu2_m128(w.StartForce[odd], w.StartForce[i]);
+        const float* row = w.Sequence[2 * w.PairStart[i / 2]];
+        const float* end = w.Sequence[2 * w.PairStart[i / 2 + 1]];
+        for (; row < end; row += 8) f = _mm256_add_ps(f, _mm256_load_ps(row));
+        f = _mm256_sub_ps(f, _mm256_mul_ps(drag, _mm256_loadu2_m128(w.Velocity[odd], w.Velocity[i])));
+        _mm_store_ps(w.Force[i], _mm256_castps256_ps128(f));
+        if (odd != i) _mm_store_ps(w.Force[odd], _mm256_extractf128_ps(f, 1));
+    }
 }
 
 // Two computing springs at once, one in each 128-bit half: the same operations lane for lane (AVX shuffles
@@ -743,10 +829,14 @@ __attribute__((target("avx"))) static void step_body_avx(SimState& sim, float dt
     for (; c + 1 < w.PlanCount; c += 2) {
         const BodyForcePlan& p0 = w.Plans[c];
         const BodyForcePlan& p1 = w.Plans[c + 1];
-        const __m256 pa = _mm256_loadu2_m128(w.Position[p1.A], w.Position[p0.A]);
-        const __m256 pb = _mm256_loadu2_m128(w.Position[p1.B], w.Position[p0.B]);
-        const __m256 va = _mm256_loadu2_m128(w.Velocity[p1.A], w.Velocity[p0.A]);
-        const __m256 vb = _mm256_loadu2_m128(w.Velocity[p1.B], w.Velocity[p0.B]);
+        const __m256 pa =
+            _mm256_loadu2_m128(point_row(w.Position, p1.AOffset), point_row(w.Position, p0.AOffset));
+        const __m256 pb =
+            _mm256_loadu2_m128(point_row(w.Position, p1.BOffset), point_row(w.Position, p0.BOffset));
+        const __m256 va =
+            _mm256_loadu2_m128(point_row(w.Velocity, p1.AOffset), point_row(w.Velocity, p0.AOffset));
+        const __m256 vb =
+            _mm256_loadu2_m128(point_row(w.Velocity, p1.BOffset), point_row(w.Velocity, p0.BOffset));
         const __m256 d = _mm256_sub_ps(pb, pa);
         const __m256 dv = _mm256_sub_ps(vb, va);
         const __m256 dd = _mm256_mul_ps(d, d);
@@ -780,9 +870,11 @@ __attribute__((target("avx"))) static void step_body_avx(SimState& sim, float dt
         store_terms(w, p1, _mm256_extractf128_ps(negF, 1), _mm256_extractf128_ps(F, 1),
                     _mm256_extractf128_ps(pushA, 1), _mm256_extractf128_ps(pushB, 1));
     }
+    if (c < w.PlanCount) spring_terms(w, w.Plans[c]);
+
+    sum_forces_avx(sim);
     // NOTE: the rest runs in legacy SSE code, which crawls while upper halves of the AVX registers are dirty.
     _mm256_zeroupper();
-    if (c < w.PlanCount) spring_terms(w, w.Plans[c]);
     finish_body_step(sim, dt);
 }
 
@@ -791,6 +883,8 @@ static BodyStep ActiveBodyStep = nullptr; // chosen on first use
 
 static BodyStep widest_body_step() {
     __builtin_cpu_init();
+    // Four springs per AVX-512 register measured slower than two per AVX register: the rows must be gathered
+    // one by one either way.
     return __builtin_cpu_supports("avx") ? step_body_avx : step_body_sse2;
 }
 
@@ -799,22 +893,11 @@ static void step_body_work(SimState& sim, float dt) {
     ActiveBodyStep(sim, dt);
 }
 
-// Forces from the spring terms, then bounds and integration.
+// Bounds and integration, once the forces are in.
 static void finish_body_step(SimState& sim, float dt) {
     BodyScratch& w = sim.BodyWork;
     const BodySettings& set = sim.BodySet;
     const int n = sim.MassPoints.Count;
-
-    // Forces: gravity, then each point's spring terms in table order, then drag.
-    const __m128 drag = _mm_set1_ps(set.NodeDrag);
-    for (int i = 0; i < n; i++) {
-        __m128 f = _mm_load_ps(w.StartForce[i]);
-        const int end = w.SequenceStart[i + 1];
-#pragma GCC unroll 4
-        for (int t = w.SequenceStart[i]; t < end; t++) f = _mm_add_ps(f, _mm_load_ps(w.Sequence[t]));
-        f = _mm_sub_ps(f, _mm_mul_ps(drag, _mm_load_ps(w.Velocity[i])));
-        _mm_store_ps(w.Force[i], f);
-    }
 
     // Bounds: x <= 7.5 (no lower bound on x), |y| <= 3.5, |z| <= 15.5, each test on what the last one left.
     const float bounce = set.BoundBounce, friction = set.BoundFriction;

@@ -104,14 +104,17 @@ struct BodyForcePlan {
     alignas(16) float Damping[4];      // damping in every lane
     alignas(16) unsigned PushMask[4];  // all bits set in lanes x, y, z when rest != 0
     int A, B;                          // mass points
+    int AOffset, BOffset;              // their rows in the lane-group tables, in bytes
     bool Pushes;                       // rest != 0: the push applies whenever the spring is not degenerate
-    int Slots[8]; // Sequence rows of -F, F, -G, G for a, b, a, b; then the same for the reverse spring
+    int Slots[8]; // byte offsets into Sequence of -F, F, -G, G for a, b, a, b; then for the reverse spring
     bool Reverse; // a later spring joins B to A with the same constants and reuses these forces
 };
 
 // Working copy of the body that step_body and bake_body keep between the steps of one call: each vector as
-// one padded group of four lanes (x, y, z, 0), and a plan of the spring forces. Each point's spring terms
-// are written into Sequence in the order apply_spring would add them, so a point sums one contiguous run.
+// one padded group of four lanes (x, y, z, 0), and a plan of the spring forces. Each point's spring terms are
+// written into Sequence in the order apply_spring would add them, so a point sums one run of rows. Points go
+// in twos: row 2t holds term t of the even point and row 2t + 1 that of the odd one, so both sums can run in
+// one wide register; the shorter run is padded with -0, which leaves a sum unchanged.
 struct BodyScratch {
     alignas(16) float Position[MassPointCapacity][4];
     alignas(16) float Velocity[MassPointCapacity][4];
@@ -119,12 +122,13 @@ struct BodyScratch {
     alignas(16) float Increment[MassPointCapacity][4];
     alignas(16) float StartForce[MassPointCapacity][4];  // mass * gravity
     alignas(16) float InverseMass[MassPointCapacity][4]; // 1 / mass in every lane
-    alignas(16) float Sequence[4 * SpringCapacity][4];   // spring terms, grouped by point, in table order
-    int SequenceStart[MassPointCapacity + 1];            // a point's first row in Sequence
+    alignas(32) float Sequence[8 * SpringCapacity][4];   // spring terms by pair of points, in table order
+    int PairStart[MassPointCapacity / 2 + 1];            // a pair of points' first row pair in Sequence
     BodyForcePlan Plans[SpringCapacity];                 // the springs that compute forces, in table order
     int PlanCount;
-    int SlotOf[SpringCapacity][4]; // per spring: rows of a's pull, b's pull, a's push, b's push (planning)
-    int Fill[MassPointCapacity];   // next free row per point (planning)
+    int SlotOf[SpringCapacity][4];    // per spring: rows of a's pull, b's pull, a's push, b's push (planning)
+    int RunLength[MassPointCapacity]; // terms per point (planning)
+    int Fill[MassPointCapacity];      // next free term per point (planning)
 };
 
 struct Vec3 {
