@@ -63,9 +63,6 @@ void init_sim_state(SimState& state) {
     b.BoundFriction = 0.3f;
 }
 
-// ---------------------------------------------------------------------------------------------------------
-// Spheres and boxes
-
 void add_sphere(float x, float y, float z, float vx, float vy, float vz, float radius, float extra) {
     SphereTable& table = Show.Sim.Spheres;
     if (table.Count < 0 || table.Count >= SphereCapacity) return;
@@ -417,9 +414,6 @@ void seed_spheres() {
     Show.Sim.Boxes.Count = 0;
     add_box(-3.0f, -1.0f, -24.0f, 3.0f, 1.0f, -16.0f);
 }
-
-// ---------------------------------------------------------------------------------------------------------
-// Mass-spring body
 
 void reset_body() {
     Show.Sim.MassPoints.Count = 0;
