@@ -576,18 +576,15 @@ static bool valid_spring(const Spring& spring, int points) {
     return spring.A >= 0 && spring.B >= 0 && spring.A < points && spring.B < points;
 }
 
-// Byte offset of term t of point i in Sequence.
-static int sequence_offset(const BodyScratch& w, int i, int t) {
-    return (2 * (w.PairStart[i / 2] + t) + i % 2) * static_cast<int>(sizeof w.Sequence[0]);
+// The Terms row of term k (-F, F, -G, G) of computing spring c: two springs' rows interleave, so one wide
+// store writes the same term of both.
+static inline int term_row(int c, int k) {
+    return 8 * (c / 2) + 2 * k + c % 2;
 }
 
 // A point's row of a lane-group table, from a byte offset.
 static inline const float* point_row(const float (*table)[4], int offset) {
     return reinterpret_cast<const float*>(reinterpret_cast<const char*>(table) + offset);
-}
-
-static inline float* sequence_row(BodyScratch& w, int offset) {
-    return reinterpret_cast<float*>(reinterpret_cast<char*>(w.Sequence) + offset);
 }
 
 static void plan_body_forces(SimState& sim) {
@@ -608,55 +605,30 @@ static void plan_body_forces(SimState& sim) {
         for (int k = 0; k < 4; k++) w.InverseMass[i][k] = inverse;
     }
 
-    // Each point's run: every spring adds its pull and then its push to a, and the same to b; for a spring
-    // from a point to itself that gives -F, F, -G, G in a row, as in apply_spring.
-    for (int i = 0; i < n; i++) w.RunLength[i] = 0;
-    for (int s = 0; s < springs; s++) {
-        if (!valid_spring(table[s], n)) continue;
-        w.RunLength[table[s].A] += 2;
-        w.RunLength[table[s].B] += 2;
-    }
-    const int pairs = (n + 1) / 2;
-    w.PairStart[0] = 0;
-    for (int m = 0; m < pairs; m++) {
-        const int even = w.RunLength[2 * m], odd = 2 * m + 1 < n ? w.RunLength[2 * m + 1] : 0;
-        w.PairStart[m + 1] = w.PairStart[m] + (even > odd ? even : odd);
-    }
-    for (int r = 0; r < 2 * w.PairStart[pairs]; r++)
-        for (int k = 0; k < 4; k++) w.Sequence[r][k] = -0.0f;
-    for (int i = 0; i < n; i++) w.Fill[i] = 0;
-    for (int s = 0; s < springs; s++) {
-        if (!valid_spring(table[s], n)) continue;
-        const int a = table[s].A, b = table[s].B;
-        w.SlotOf[s][0] = sequence_offset(w, a, w.Fill[a]++);
-        w.SlotOf[s][1] = sequence_offset(w, b, w.Fill[b]++);
-        w.SlotOf[s][2] = sequence_offset(w, a, w.Fill[a]++);
-        w.SlotOf[s][3] = sequence_offset(w, b, w.Fill[b]++);
-    }
-
+    // The computing springs, and for every spring the rows of its four updates: a's pull, b's pull, a's push,
+    // b's push. A reverse spring's a-terms are its partner's b-terms and the other way round.
     w.PlanCount = 0;
     for (int s = 0; s < springs; s++) {
         const Spring& spring = table[s];
         if (!valid_spring(spring, n)) continue;
-        BodyForcePlan* partner = nullptr;
-        for (int c = 0; share && c < w.PlanCount && !partner; c++) {
-            BodyForcePlan& plan = w.Plans[c];
-            if (!plan.Reverse && plan.A == spring.B && plan.B == spring.A &&
+        int partner = -1;
+        for (int c = 0; share && c < w.PlanCount && partner < 0; c++) {
+            const BodyForcePlan& plan = w.Plans[c];
+            if (plan.A == spring.B && plan.B == spring.A &&
                 same_bits(plan.NegStiffness[0], -spring.Stiffness) &&
                 same_bits(plan.Damping[0], spring.Damping) &&
                 same_bits(plan.Rest2[0], spring.Rest * spring.Rest) && plan.Pushes == (spring.Rest != 0.0f))
-                partner = &plan;
+                partner = c;
         }
-        if (partner) {
-            // The reverse spring's a-terms are the partner's b-terms and the other way round.
-            partner->Reverse = true;
-            partner->Slots[4] = w.SlotOf[s][1];
-            partner->Slots[5] = w.SlotOf[s][0];
-            partner->Slots[6] = w.SlotOf[s][3];
-            partner->Slots[7] = w.SlotOf[s][2];
+        if (partner >= 0) {
+            w.RowOf[s][0] = term_row(partner, 1);
+            w.RowOf[s][1] = term_row(partner, 0);
+            w.RowOf[s][2] = term_row(partner, 3);
+            w.RowOf[s][3] = term_row(partner, 2);
             continue;
         }
-        BodyForcePlan& plan = w.Plans[w.PlanCount++];
+        const int c = w.PlanCount++;
+        BodyForcePlan& plan = w.Plans[c];
         for (int k = 0; k < 4; k++) plan.NegStiffness[k] = -spring.Stiffness;
         for (int k = 0; k < 4; k++) plan.Damping[k] = spring.Damping;
         for (int k = 0; k < 3; k++) plan.PushMask[k] = spring.Rest != 0.0f ? ~0u : 0u;
@@ -667,9 +639,27 @@ static void plan_body_forces(SimState& sim) {
         plan.AOffset = spring.A * static_cast<int>(sizeof w.Position[0]);
         plan.BOffset = spring.B * static_cast<int>(sizeof w.Position[0]);
         plan.Pushes = spring.Rest != 0.0f;
-        for (int k = 0; k < 4; k++) plan.Slots[k] = w.SlotOf[s][k];
-        for (int k = 4; k < 8; k++) plan.Slots[k] = -1;
-        plan.Reverse = false;
+        for (int k = 0; k < 4; k++) w.RowOf[s][k] = term_row(c, k);
+    }
+
+    // Each point's run: every spring adds its pull and then its push to a, and the same to b; for a spring
+    // from a point to itself that gives -F, F, -G, G in a row, as in apply_spring.
+    for (int i = 0; i <= n; i++) w.RunStart[i] = 0;
+    for (int s = 0; s < springs; s++) {
+        if (!valid_spring(table[s], n)) continue;
+        w.RunStart[table[s].A + 1] += 2;
+        w.RunStart[table[s].B + 1] += 2;
+    }
+    for (int i = 0; i < n; i++) w.RunStart[i + 1] += w.RunStart[i];
+    for (int i = 0; i < n; i++) w.Fill[i] = w.RunStart[i];
+    for (int s = 0; s < springs; s++) {
+        if (!valid_spring(table[s], n)) continue;
+        const int a = table[s].A, b = table[s].B;
+        const int row = static_cast<int>(sizeof w.Terms[0]);
+        w.TermRow[w.Fill[a]++] = w.RowOf[s][0] * row;
+        w.TermRow[w.Fill[b]++] = w.RowOf[s][1] * row;
+        w.TermRow[w.Fill[a]++] = w.RowOf[s][2] * row;
+        w.TermRow[w.Fill[b]++] = w.RowOf[s][3] * row;
     }
 }
 
@@ -701,23 +691,9 @@ static void store_body_work(SimState& sim) {
     }
 }
 
-// Writes a computing spring's four terms to its rows, and to its reverse spring's rows.
-static inline __attribute__((always_inline)) void store_terms(BodyScratch& w, const BodyForcePlan& plan,
-                                                              __m128 negF, __m128 F, __m128 negG, __m128 G) {
-    _mm_store_ps(sequence_row(w, plan.Slots[0]), negF);
-    _mm_store_ps(sequence_row(w, plan.Slots[1]), F);
-    _mm_store_ps(sequence_row(w, plan.Slots[2]), negG);
-    _mm_store_ps(sequence_row(w, plan.Slots[3]), G);
-    if (plan.Reverse) {
-        _mm_store_ps(sequence_row(w, plan.Slots[4]), negF);
-        _mm_store_ps(sequence_row(w, plan.Slots[5]), F);
-        _mm_store_ps(sequence_row(w, plan.Slots[6]), negG);
-        _mm_store_ps(sequence_row(w, plan.Slots[7]), G);
-    }
-}
-
-// The four terms of one computing spring, written to its rows (and its reverse spring's rows).
-static inline void spring_terms(BodyScratch& w, const BodyForcePlan& plan) {
+// The four terms of computing spring c.
+static inline void spring_terms(BodyScratch& w, int c) {
+    const BodyForcePlan& plan = w.Plans[c];
     const __m128 sign = _mm_set1_ps(-0.0f);
     const __m128 d = _mm_sub_ps(_mm_load_ps(w.Position[plan.B]), _mm_load_ps(w.Position[plan.A]));
     const __m128 dv = _mm_sub_ps(_mm_load_ps(w.Velocity[plan.B]), _mm_load_ps(w.Velocity[plan.A]));
@@ -732,85 +708,65 @@ static inline void spring_terms(BodyScratch& w, const BodyForcePlan& plan) {
     if (long_enough) q = _mm_cvtss_f32(_mm_shuffle_ps(sums, sums, _MM_SHUFFLE(1, 1, 1, 1))) / L2;
     const __m128 F = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(plan.NegStiffness), d),
                                 _mm_mul_ps(_mm_set1_ps(plan.Damping[0] * q), d));
-    const __m128 negF = _mm_xor_ps(F, sign);
     // Without the push, both push terms are -0, which leaves any sum unchanged.
     __m128 G = sign, negG = sign;
     if (plan.Pushes && long_enough) {
         G = _mm_div_ps(_mm_mul_ps(d, _mm_load_ps(plan.Rest2)), _mm_set1_ps(L2));
         negG = _mm_xor_ps(G, sign);
     }
-    store_terms(w, plan, negF, F, negG, G);
+    _mm_store_ps(w.Terms[term_row(c, 0)], _mm_xor_ps(F, sign));
+    _mm_store_ps(w.Terms[term_row(c, 1)], F);
+    _mm_store_ps(w.Terms[term_row(c, 2)], negG);
+    _mm_store_ps(w.Terms[term_row(c, 3)], G);
 }
 
-static void finish_body_step(SimState& sim, float dt);
-
-// Forces: gravity, then each point's spring terms in table order, then drag.
-static void sum_forces_sse2(SimState& sim) {
+// Forces: gravity, then each point's spring terms in table order, then drag. Each sum is one long chain of
+// additions, so four points whose runs are equally long go side by side.
+static inline __attribute__((always_inline)) void sum_forces(SimState& sim) {
     BodyScratch& w = sim.BodyWork;
+    const int n = sim.MassPoints.Count;
     const __m128 drag = _mm_set1_ps(sim.BodySet.NodeDrag);
-    for (int i = 0; i < sim.MassPoints.Count; i++) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const int length = w.RunStart[i + 1] - w.RunStart[i];
+        if (w.RunStart[i + 2] - w.RunStart[i + 1] != length ||
+            w.RunStart[i + 3] - w.RunStart[i + 2] != length ||
+            w.RunStart[i + 4] - w.RunStart[i + 3] != length)
+            break;
+        const int* r0 = &w.TermRow[w.RunStart[i]];
+        const int* r1 = &w.TermRow[w.RunStart[i + 1]];
+        const int* r2 = &w.TermRow[w.RunStart[i + 2]];
+        const int* r3 = &w.TermRow[w.RunStart[i + 3]];
+        __m128 f0 = _mm_load_ps(w.StartForce[i]);
+        __m128 f1 = _mm_load_ps(w.StartForce[i + 1]);
+        __m128 f2 = _mm_load_ps(w.StartForce[i + 2]);
+        __m128 f3 = _mm_load_ps(w.StartForce[i + 3]);
+        for (int t = 0; t < length; t++) {
+            f0 = _mm_add_ps(f0, _mm_load_ps(point_row(w.Terms, r0[t])));
+            f1 = _mm_add_ps(f1, _mm_load_ps(point_row(w.Terms, r1[t])));
+            f2 = _mm_add_ps(f2, _mm_load_ps(point_row(w.Terms, r2[t])));
+            f3 = _mm_add_ps(f3, _mm_load_ps(point_row(w.Terms, r3[t])));
+        }
+        _mm_store_ps(w.Force[i], _mm_sub_ps(f0, _mm_mul_ps(drag, _mm_load_ps(w.Velocity[i]))));
+        _mm_store_ps(w.Force[i + 1], _mm_sub_ps(f1, _mm_mul_ps(drag, _mm_load_ps(w.Velocity[i + 1]))));
+        _mm_store_ps(w.Force[i + 2], _mm_sub_ps(f2, _mm_mul_ps(drag, _mm_load_ps(w.Velocity[i + 2]))));
+        _mm_store_ps(w.Force[i + 3], _mm_sub_ps(f3, _mm_mul_ps(drag, _mm_load_ps(w.Velocity[i + 3]))));
+    }
+    for (; i < n; i++) {
         __m128 f = _mm_load_ps(w.StartForce[i]);
-        const int end = 2 * w.PairStart[i / 2 + 1];
-        for (int r = 2 * w.PairStart[i / 2] + i % 2; r < end; r += 2)
-            f = _mm_add_ps(f, _mm_load_ps(w.Sequence[r]));
+        for (int t = w.RunStart[i]; t < w.RunStart[i + 1]; t++)
+            f = _mm_add_ps(f, _mm_load_ps(point_row(w.Terms, w.TermRow[t])));
         _mm_store_ps(w.Force[i], _mm_sub_ps(f, _mm_mul_ps(drag, _mm_load_ps(w.Velocity[i]))));
     }
 }
 
+static void finish_body_step(SimState& sim, float dt);
+
 static void step_body_sse2(SimState& sim, float dt) {
     BodyScratch& w = sim.BodyWork;
-    for (int c = 0; c < w.PlanCount; c++) spring_terms(w, w.Plans[c]);
-    sum_forces_sse2(sim);
+    for (int c = 0; c < w.PlanCount; c++) spring_terms(w, c);
+    sum_forces(sim);
     finish_body_step(sim, dt);
-}
-
-// Forces of two points at once: gravity, their spring terms in table order, drag. Each sum is one long chain
-// of additions, so four pairs of points whose runs are equally long go side by side.
-__attribute__((target("avx"))) static void sum_forces_avx(SimState& sim) {
-    BodyScratch& w = sim.BodyWork;
-    const int n = sim.MassPoints.Count;
-    const __m256 drag = _mm256_set1_ps(sim.BodySet.NodeDrag);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const int m = i / 2;
-        const int length = w.PairStart[m + 1] - w.PairStart[m];
-        if (w.PairStart[m + 4] - w.PairStart[m] != 4 * length ||
-            w.PairStart[m + 2] - w.PairStart[m + 1] != length ||
-            w.PairStart[m + 3] - w.PairStart[m + 2] != length)
-            break;
-        const float* r0 = w.Sequence[2 * w.PairStart[m]];
-        const float* r1 = w.Sequence[2 * w.PairStart[m + 1]];
-        const float* r2 = w.Sequence[2 * w.PairStart[m + 2]];
-        const float* r3 = w.Sequence[2 * w.PairStart[m + 3]];
-        __m256 f0 = _mm256_loadu2_m128(w.StartForce[i + 1], w.StartForce[i]);
-        __m256 f1 = _mm256_loadu2_m128(w.StartForce[i + 3], w.StartForce[i + 2]);
-        __m256 f2 = _mm256_loadu2_m128(w.StartForce[i + 5], w.StartForce[i + 4]);
-        __m256 f3 = _mm256_loadu2_m128(w.StartForce[i + 7], w.StartForce[i + 6]);
-        for (int t = 0; t < 8 * length; t += 8) {
-            f0 = _mm256_add_ps(f0, _mm256_load_ps(r0 + t));
-            f1 = _mm256_add_ps(f1, _mm256_load_ps(r1 + t));
-            f2 = _mm256_add_ps(f2, _mm256_load_ps(r2 + t));
-            f3 = _mm256_add_ps(f3, _mm256_load_ps(r3 + t));
-        }
-        const __m256 sums[4] = {f0, f1, f2, f3};
-        for (int g = 0; g < 4; g++) {
-            const int even = i + 2 * g;
-            const __m256 f = _mm256_sub_ps(
-                sums[g], _mm256_mul_ps(drag, _mm256_loadu2_m128(w.Velocity[even + 1], w.Velocity[even])));
-            _mm_store_ps(w.Force[even], _mm256_castps256_ps128(f));
-            _mm_store_ps(w.Force[even + 1], _mm256_extractf128_ps(f, 1));
-        }
-    }
-    for (; i < n; i += 2) {
-        const int odd = i + 1 < n ? i + 1 : i; // a lone last point pairs with itself; the copy is dropped
-        __m256 f = _mm256_loadu2_m128(w.StartForce[odd], w.StartForce[i]);
-        const float* row = w.Sequence[2 * w.PairStart[i / 2]];
-        const float* end = w.Sequence[2 * w.PairStart[i / 2 + 1]];
-        for (; row < end; row += 8) f = _mm256_add_ps(f, _mm256_load_ps(row));
-        f = _mm256_sub_ps(f, _mm256_mul_ps(drag, _mm256_loadu2_m128(w.Velocity[odd], w.Velocity[i])));
-        _mm_store_ps(w.Force[i], _mm256_castps256_ps128(f));
-        if (odd != i) _mm_store_ps(w.Force[odd], _mm256_extractf128_ps(f, 1));
-    }
 }
 
 // Two computing springs at once, one in each 128-bit half: the same operations lane for lane (AVX shuffles
@@ -850,23 +806,20 @@ __attribute__((target("avx"))) static void step_body_avx(SimState& sim, float dt
         const __m256 damping = _mm256_loadu2_m128(p1.Damping, p0.Damping);
         const __m256 F = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu2_m128(p1.NegStiffness, p0.NegStiffness), d),
                                        _mm256_mul_ps(_mm256_mul_ps(damping, q), d));
-        const __m256 negF = _mm256_xor_ps(F, sign);
         // The push mask is clear in the fourth lane, so q never leaks into the push terms.
         const __m256 mask = _mm256_castsi256_ps(_mm256_loadu2_m128i(
             reinterpret_cast<const __m128i*>(p1.PushMask), reinterpret_cast<const __m128i*>(p0.PushMask)));
         const __m256 pushes = _mm256_and_ps(long_enough, mask);
-        const __m256 G = quotient;
         const __m256 off = _mm256_andnot_ps(pushes, sign);
-        const __m256 pushB = _mm256_or_ps(_mm256_and_ps(pushes, G), off);
-        const __m256 pushA = _mm256_or_ps(_mm256_and_ps(pushes, _mm256_xor_ps(G, sign)), off);
-        store_terms(w, p0, _mm256_castps256_ps128(negF), _mm256_castps256_ps128(F),
-                    _mm256_castps256_ps128(pushA), _mm256_castps256_ps128(pushB));
-        store_terms(w, p1, _mm256_extractf128_ps(negF, 1), _mm256_extractf128_ps(F, 1),
-                    _mm256_extractf128_ps(pushA, 1), _mm256_extractf128_ps(pushB, 1));
+        // Rows term_row(c, k) and term_row(c + 1, k) are neighbours: one store each.
+        _mm256_store_ps(w.Terms[term_row(c, 0)], _mm256_xor_ps(F, sign));
+        _mm256_store_ps(w.Terms[term_row(c, 1)], F);
+        _mm256_store_ps(w.Terms[term_row(c, 2)],
+                        _mm256_or_ps(_mm256_and_ps(pushes, _mm256_xor_ps(quotient, sign)), off));
+        _mm256_store_ps(w.Terms[term_row(c, 3)], _mm256_or_ps(_mm256_and_ps(pushes, quotient), off));
     }
-    if (c < w.PlanCount) spring_terms(w, w.Plans[c]);
-
-    sum_forces_avx(sim);
+    if (c < w.PlanCount) spring_terms(w, c);
+    sum_forces(sim);
     // NOTE: the rest runs in legacy SSE code, which crawls while upper halves of the AVX registers are dirty.
     _mm256_zeroupper();
     finish_body_step(sim, dt);
@@ -877,8 +830,6 @@ static BodyStep ActiveBodyStep = nullptr; // chosen on first use
 
 static BodyStep widest_body_step() {
     __builtin_cpu_init();
-    // Four springs per AVX-512 register measured slower than two per AVX register: the rows must be gathered
-    // one by one either way.
     return __builtin_cpu_supports("avx") ? step_body_avx : step_body_sse2;
 }
 

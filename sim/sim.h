@@ -97,7 +97,7 @@ struct BodySettings {
     float BoundFriction;  // factor on the other two components at a bound
 };
 
-// One spring that computes its forces in the body step, and where its terms go.
+// One spring that computes its forces in the body step.
 struct BodyForcePlan {
     alignas(16) float NegStiffness[4]; // -stiffness in every lane
     alignas(16) float Rest2[4];        // rest * rest in every lane
@@ -106,15 +106,11 @@ struct BodyForcePlan {
     int A, B;                          // mass points
     int AOffset, BOffset;              // their rows in the lane-group tables, in bytes
     bool Pushes;                       // rest != 0: the push applies whenever the spring is not degenerate
-    int Slots[8]; // byte offsets into Sequence of -F, F, -G, G for a, b, a, b; then for the reverse spring
-    bool Reverse; // a later spring joins B to A with the same constants and reuses these forces
 };
 
 // Working copy of the body that step_body and bake_body keep between the steps of one call: each vector as
-// one padded group of four lanes (x, y, z, 0), and a plan of the spring forces. Each point's spring terms are
-// written into Sequence in the order apply_spring would add them, so a point sums one run of rows. Points go
-// in twos: row 2t holds term t of the even point and row 2t + 1 that of the odd one, so both sums can run in
-// one wide register; the shorter run is padded with -0, which leaves a sum unchanged.
+// one padded group of four lanes (x, y, z, 0), and a plan of the spring forces. The computing springs write
+// their terms to Terms; each point then adds the rows TermRow lists for it, in the order apply_spring would.
 struct BodyScratch {
     alignas(16) float Position[MassPointCapacity][4];
     alignas(16) float Velocity[MassPointCapacity][4];
@@ -122,13 +118,13 @@ struct BodyScratch {
     alignas(16) float Increment[MassPointCapacity][4];
     alignas(16) float StartForce[MassPointCapacity][4];  // mass * gravity
     alignas(16) float InverseMass[MassPointCapacity][4]; // 1 / mass in every lane
-    alignas(32) float Sequence[8 * SpringCapacity][4];   // spring terms by pair of points, in table order
-    int PairStart[MassPointCapacity / 2 + 1];            // a pair of points' first row pair in Sequence
+    alignas(32) float Terms[4 * SpringCapacity + 8][4];  // -F, F, -G, G of the computing springs
     BodyForcePlan Plans[SpringCapacity];                 // the springs that compute forces, in table order
     int PlanCount;
-    int SlotOf[SpringCapacity][4];    // per spring: rows of a's pull, b's pull, a's push, b's push (planning)
-    int RunLength[MassPointCapacity]; // terms per point (planning)
-    int Fill[MassPointCapacity];      // next free term per point (planning)
+    int TermRow[4 * SpringCapacity];     // per point, in table order: the Terms rows it adds, in bytes
+    int RunStart[MassPointCapacity + 1]; // a point's first entry in TermRow
+    int RowOf[SpringCapacity][4]; // per spring: rows of a's pull, b's pull, a's push, b's push (planning)
+    int Fill[MassPointCapacity];  // next free TermRow entry per point (planning)
 };
 
 struct Vec3 {
