@@ -615,9 +615,9 @@ static void plan_body_forces(SimState& sim) {
         for (int c = 0; share && c < w.PlanCount && partner < 0; c++) {
             const BodyForcePlan& plan = w.Plans[c];
             if (plan.A == spring.B && plan.B == spring.A &&
-                same_bits(plan.NegStiffness[0], -spring.Stiffness) &&
-                same_bits(plan.Damping[0], spring.Damping) &&
-                same_bits(plan.Rest2[0], spring.Rest * spring.Rest) && plan.Pushes == (spring.Rest != 0.0f))
+                same_bits(w.NegStiffness[c][0], -spring.Stiffness) &&
+                same_bits(w.Damping[c][0], spring.Damping) &&
+                same_bits(w.Rest2[c][0], spring.Rest * spring.Rest) && plan.Pushes == (spring.Rest != 0.0f))
                 partner = c;
         }
         if (partner >= 0) {
@@ -629,11 +629,11 @@ static void plan_body_forces(SimState& sim) {
         }
         const int c = w.PlanCount++;
         BodyForcePlan& plan = w.Plans[c];
-        for (int k = 0; k < 4; k++) plan.NegStiffness[k] = -spring.Stiffness;
-        for (int k = 0; k < 4; k++) plan.Damping[k] = spring.Damping;
-        for (int k = 0; k < 3; k++) plan.PushMask[k] = spring.Rest != 0.0f ? ~0u : 0u;
-        plan.PushMask[3] = 0u;
-        for (int k = 0; k < 4; k++) plan.Rest2[k] = spring.Rest * spring.Rest;
+        for (int k = 0; k < 4; k++) w.NegStiffness[c][k] = -spring.Stiffness;
+        for (int k = 0; k < 4; k++) w.Damping[c][k] = spring.Damping;
+        for (int k = 0; k < 3; k++) w.PushMask[c][k] = spring.Rest != 0.0f ? ~0u : 0u;
+        w.PushMask[c][3] = 0u;
+        for (int k = 0; k < 4; k++) w.Rest2[c][k] = spring.Rest * spring.Rest;
         plan.A = spring.A;
         plan.B = spring.B;
         plan.AOffset = spring.A * static_cast<int>(sizeof w.Position[0]);
@@ -706,12 +706,12 @@ static inline void spring_terms(BodyScratch& w, int c) {
     const bool long_enough = L2 >= 1e-5f;
     float q = 0.0f;
     if (long_enough) q = _mm_cvtss_f32(_mm_shuffle_ps(sums, sums, _MM_SHUFFLE(1, 1, 1, 1))) / L2;
-    const __m128 F = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(plan.NegStiffness), d),
-                                _mm_mul_ps(_mm_set1_ps(plan.Damping[0] * q), d));
+    const __m128 F = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(w.NegStiffness[c]), d),
+                                _mm_mul_ps(_mm_set1_ps(w.Damping[c][0] * q), d));
     // Without the push, both push terms are -0, which leaves any sum unchanged.
     __m128 G = sign, negG = sign;
     if (plan.Pushes && long_enough) {
-        G = _mm_div_ps(_mm_mul_ps(d, _mm_load_ps(plan.Rest2)), _mm_set1_ps(L2));
+        G = _mm_div_ps(_mm_mul_ps(d, _mm_load_ps(w.Rest2[c])), _mm_set1_ps(L2));
         negG = _mm_xor_ps(G, sign);
     }
     _mm_store_ps(w.Terms[term_row(c, 0)], _mm_xor_ps(F, sign));
@@ -799,16 +799,15 @@ __attribute__((target("avx"))) static void step_body_avx(SimState& sim, float dt
         const __m256 dot = _mm256_shuffle_ps(sums, sums, _MM_SHUFFLE(1, 1, 1, 1));
         const __m256 long_enough = _mm256_cmp_ps(L2, shortest, _CMP_GE_OQ);
         // One division gives both G = d rest^2 / L2 (lanes x, y, z) and q = dot / L2 (the fourth lane).
-        const __m256 quotient = _mm256_div_ps(
-            _mm256_blend_ps(_mm256_mul_ps(d, _mm256_loadu2_m128(p1.Rest2, p0.Rest2)), dot, 0x88), L2);
+        const __m256 quotient =
+            _mm256_div_ps(_mm256_blend_ps(_mm256_mul_ps(d, _mm256_load_ps(w.Rest2[c])), dot, 0x88), L2);
         const __m256 q =
             _mm256_and_ps(long_enough, _mm256_shuffle_ps(quotient, quotient, _MM_SHUFFLE(3, 3, 3, 3)));
-        const __m256 damping = _mm256_loadu2_m128(p1.Damping, p0.Damping);
-        const __m256 F = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu2_m128(p1.NegStiffness, p0.NegStiffness), d),
+        const __m256 damping = _mm256_load_ps(w.Damping[c]);
+        const __m256 F = _mm256_sub_ps(_mm256_mul_ps(_mm256_load_ps(w.NegStiffness[c]), d),
                                        _mm256_mul_ps(_mm256_mul_ps(damping, q), d));
         // The push mask is clear in the fourth lane, so q never leaks into the push terms.
-        const __m256 mask = _mm256_castsi256_ps(_mm256_loadu2_m128i(
-            reinterpret_cast<const __m128i*>(p1.PushMask), reinterpret_cast<const __m128i*>(p0.PushMask)));
+        const __m256 mask = _mm256_load_ps(reinterpret_cast<const float*>(w.PushMask[c]));
         const __m256 pushes = _mm256_and_ps(long_enough, mask);
         const __m256 off = _mm256_andnot_ps(pushes, sign);
         // Rows term_row(c, k) and term_row(c + 1, k) are neighbours: one store each.

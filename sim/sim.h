@@ -99,13 +99,9 @@ struct BodySettings {
 
 // One spring that computes its forces in the body step.
 struct BodyForcePlan {
-    alignas(16) float NegStiffness[4]; // -stiffness in every lane
-    alignas(16) float Rest2[4];        // rest * rest in every lane
-    alignas(16) float Damping[4];      // damping in every lane
-    alignas(16) unsigned PushMask[4];  // all bits set in lanes x, y, z when rest != 0
-    int A, B;                          // mass points
-    int AOffset, BOffset;              // their rows in the lane-group tables, in bytes
-    bool Pushes;                       // rest != 0: the push applies whenever the spring is not degenerate
+    int A, B;             // mass points
+    int AOffset, BOffset; // their rows in the lane-group tables, in bytes
+    bool Pushes;          // rest != 0: the push applies whenever the spring is not degenerate
 };
 
 // Working copy of the body that step_body and bake_body keep between the steps of one call: each vector as
@@ -120,6 +116,11 @@ struct BodyScratch {
     alignas(16) float InverseMass[MassPointCapacity][4]; // 1 / mass in every lane
     alignas(32) float Terms[4 * SpringCapacity + 8][4];  // -F, F, -G, G of the computing springs
     BodyForcePlan Plans[SpringCapacity];                 // the springs that compute forces, in table order
+    // Constants of each computing spring, one lane group per spring so two neighbours load as one.
+    alignas(32) float NegStiffness[SpringCapacity][4]; // -stiffness in every lane
+    alignas(32) float Rest2[SpringCapacity][4];        // rest * rest in every lane
+    alignas(32) float Damping[SpringCapacity][4];      // damping in every lane
+    alignas(32) unsigned PushMask[SpringCapacity][4];  // all bits set in lanes x, y, z when rest != 0
     int PlanCount;
     int TermRow[4 * SpringCapacity];     // per point, in table order: the Terms rows it adds, in bytes
     int RunStart[MassPointCapacity + 1]; // a point's first entry in TermRow
