@@ -150,7 +150,7 @@ void init_sim_state(SimState& state);
 
 // Sphere and box physics on Show.Sim. Appends past a table's capacity are ignored.
 
-// Appends a sphere at rest position (x, y, z) with velocity (vx, vy, vz); note velocity comes before radius.
+// Appends a sphere at (x, y, z) moving at (vx, vy, vz); note that velocity comes before radius here.
 void add_sphere(float x, float y, float z, float vx, float vy, float vz, float radius, float extra);
 // Appends an axis-aligned box.
 void add_box(float minX, float minY, float minZ, float maxX, float maxY, float maxZ);
