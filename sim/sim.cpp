@@ -4,6 +4,7 @@
 #include "timeline/timeline.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <immintrin.h>
 
@@ -576,10 +577,10 @@ static bool valid_spring(const Spring& spring, int points) {
     return spring.A >= 0 && spring.B >= 0 && spring.A < points && spring.B < points;
 }
 
-// The Terms row of term k (-F, F, -G, G) of computing spring c: two springs' rows interleave, so one wide
-// store writes the same term of both.
+// The Terms row of term k (-F, F, -G, G) of computing spring c: four springs' rows interleave, so one wide
+// store writes the same term of two or four neighbours.
 static inline int term_row(int c, int k) {
-    return 8 * (c / 2) + 2 * k + c % 2;
+    return 16 * (c / 4) + 4 * k + c % 4;
 }
 
 // A point's row of a lane-group table, from a byte offset.
@@ -824,11 +825,81 @@ __attribute__((target("avx"))) static void step_body_avx(SimState& sim, float dt
     finish_body_step(sim, dt);
 }
 
+// NOTE: gcc 12 reports the undefined pass-through operand inside its own AVX-512 intrinsics as
+// uninitialised (fixed in gcc 13).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
+// Four rows of a lane-group table, from byte offsets, as the four quarters of one register.
+__attribute__((target("avx512f"))) static inline __m512 rows4(const float (*table)[4], int o0, int o1, int o2,
+                                                              int o3) {
+    __m512 v = _mm512_castps128_ps512(_mm_load_ps(point_row(table, o0)));
+    v = _mm512_insertf32x4(v, _mm_load_ps(point_row(table, o1)), 1);
+    v = _mm512_insertf32x4(v, _mm_load_ps(point_row(table, o2)), 2);
+    return _mm512_insertf32x4(v, _mm_load_ps(point_row(table, o3)), 3);
+}
+
+__attribute__((target("avx512f"))) static inline __m512 negate16(__m512 v) {
+    return _mm512_castsi512_ps(_mm512_xor_si512(_mm512_castps_si512(v), _mm512_set1_epi32(INT32_MIN)));
+}
+
+// Four computing springs at once, one in each 128-bit quarter; otherwise as step_body_avx.
+__attribute__((target("avx512f"))) static void step_body_avx512(SimState& sim, float dt) {
+    BodyScratch& w = sim.BodyWork;
+    const __m512 sign = _mm512_set1_ps(-0.0f);
+    const __m512 shortest = _mm512_set1_ps(1e-5f);
+    int c = 0;
+    for (; c + 3 < w.PlanCount; c += 4) {
+        const BodyForcePlan* p = &w.Plans[c];
+        const __m512 pa = rows4(w.Position, p[0].AOffset, p[1].AOffset, p[2].AOffset, p[3].AOffset);
+        const __m512 pb = rows4(w.Position, p[0].BOffset, p[1].BOffset, p[2].BOffset, p[3].BOffset);
+        const __m512 va = rows4(w.Velocity, p[0].AOffset, p[1].AOffset, p[2].AOffset, p[3].AOffset);
+        const __m512 vb = rows4(w.Velocity, p[0].BOffset, p[1].BOffset, p[2].BOffset, p[3].BOffset);
+        const __m512 d = _mm512_sub_ps(pb, pa);
+        const __m512 dv = _mm512_sub_ps(vb, va);
+        const __m512 dd = _mm512_mul_ps(d, d);
+        const __m512 vd = _mm512_mul_ps(dv, d);
+        const __m512 low = _mm512_unpacklo_ps(dd, vd);
+        const __m512 sums =
+            _mm512_add_ps(_mm512_add_ps(low, _mm512_shuffle_ps(low, low, _MM_SHUFFLE(3, 2, 3, 2))),
+                          _mm512_unpackhi_ps(dd, vd));
+        const __m512 L2 = _mm512_shuffle_ps(sums, sums, _MM_SHUFFLE(0, 0, 0, 0));
+        const __m512 dot = _mm512_shuffle_ps(sums, sums, _MM_SHUFFLE(1, 1, 1, 1));
+        const __mmask16 long_enough = _mm512_cmp_ps_mask(L2, shortest, _CMP_GE_OQ);
+        const __m512 quotient = _mm512_div_ps(
+            _mm512_mask_blend_ps(0x8888, _mm512_mul_ps(d, _mm512_load_ps(w.Rest2[c])), dot), L2);
+        const __m512 q =
+            _mm512_maskz_mov_ps(long_enough, _mm512_shuffle_ps(quotient, quotient, _MM_SHUFFLE(3, 3, 3, 3)));
+        const __m512 F = _mm512_sub_ps(_mm512_mul_ps(_mm512_load_ps(w.NegStiffness[c]), d),
+                                       _mm512_mul_ps(_mm512_mul_ps(_mm512_load_ps(w.Damping[c]), q), d));
+        const __m512i masks = _mm512_load_si512(w.PushMask[c]);
+        const __mmask16 pushes = long_enough & _mm512_test_epi32_mask(masks, masks);
+        _mm512_store_ps(w.Terms[term_row(c, 0)], negate16(F));
+        _mm512_store_ps(w.Terms[term_row(c, 1)], F);
+        _mm512_store_ps(w.Terms[term_row(c, 2)], _mm512_mask_blend_ps(pushes, sign, negate16(quotient)));
+        _mm512_store_ps(w.Terms[term_row(c, 3)], _mm512_mask_blend_ps(pushes, sign, quotient));
+    }
+    for (; c < w.PlanCount; c++) spring_terms(w, c);
+    sum_forces(sim);
+    // NOTE: the rest runs in legacy SSE code, which crawls while upper halves of the vector registers are
+    // dirty.
+    _mm256_zeroupper();
+    finish_body_step(sim, dt);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 typedef void (*BodyStep)(SimState& sim, float dt);
 static BodyStep ActiveBodyStep = nullptr; // chosen on first use
 
 static BodyStep widest_body_step() {
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) return step_body_avx512;
     return __builtin_cpu_supports("avx") ? step_body_avx : step_body_sse2;
 }
 
@@ -937,7 +1008,7 @@ int use_simd_lanes(int width) {
     }
     if (width == 16 && avx512) {
         ActiveScan = candidates_avx512;
-        ActiveBodyStep = step_body_avx;
+        ActiveBodyStep = step_body_avx512;
         return 1;
     }
     return 0;

@@ -114,13 +114,13 @@ struct BodyScratch {
     alignas(16) float Increment[MassPointCapacity][4];
     alignas(16) float StartForce[MassPointCapacity][4];  // mass * gravity
     alignas(16) float InverseMass[MassPointCapacity][4]; // 1 / mass in every lane
-    alignas(32) float Terms[4 * SpringCapacity + 8][4];  // -F, F, -G, G of the computing springs
+    alignas(64) float Terms[4 * SpringCapacity + 16][4]; // -F, F, -G, G of the computing springs
     BodyForcePlan Plans[SpringCapacity];                 // the springs that compute forces, in table order
     // Constants of each computing spring, one lane group per spring so two neighbours load as one.
-    alignas(32) float NegStiffness[SpringCapacity][4]; // -stiffness in every lane
-    alignas(32) float Rest2[SpringCapacity][4];        // rest * rest in every lane
-    alignas(32) float Damping[SpringCapacity][4];      // damping in every lane
-    alignas(32) unsigned PushMask[SpringCapacity][4];  // all bits set in lanes x, y, z when rest != 0
+    alignas(64) float NegStiffness[SpringCapacity + 4][4]; // -stiffness in every lane
+    alignas(64) float Rest2[SpringCapacity + 4][4];        // rest * rest in every lane
+    alignas(64) float Damping[SpringCapacity + 4][4];      // damping in every lane
+    alignas(64) unsigned PushMask[SpringCapacity + 4][4];  // all bits set in lanes x, y, z when rest != 0
     int PlanCount;
     int TermRow[4 * SpringCapacity];     // per point, in table order: the Terms rows it adds, in bytes
     int RunStart[MassPointCapacity + 1]; // a point's first entry in TermRow
