@@ -1,0 +1,5 @@
+// Full-screen rectangle of the post pass: the corners pass through untouched.
+void main()
+{
+    gl_Position = gl_Vertex;
+}
