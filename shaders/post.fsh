@@ -66,16 +66,17 @@ void main()
     if (useEffect == 4) {
         vec2 d = uv - 0.5;
         vec2 off = blurDir * 0.35 + d * 0.004 + vec2(rgbOffset, 0.0);
-        col.r = texture2D(renderedTexture, uv + off).r;
+        // Taps stay inside the frame: the textures repeat, and the far edge must not bleed in.
+        col.r = texture2D(renderedTexture, clamp(uv + off, 0.0, 1.0)).r;
         col.g = texture2D(renderedTexture, uv).g;
-        col.b = texture2D(renderedTexture, uv - off).b;
+        col.b = texture2D(renderedTexture, clamp(uv - off, 0.0, 1.0)).b;
         // Glow: the bright part of a wide ring of taps.
         vec3 glow = vec3(0.0);
         for (int i = 0; i < 10; i++) {
             float a = float(i) * 2.39996;
             float r = sqrt(float(i) + 0.5) * 7.0;
             vec2 o = vec2(cos(a), sin(a)) * r * blurSize * vec2(1.0, resolution.x / resolution.y);
-            vec3 s = texture2D(renderedTexture, uv + o).rgb;
+            vec3 s = texture2D(renderedTexture, clamp(uv + o, 0.0, 1.0)).rgb;
             glow += max(s - 0.8, 0.0);
         }
         col += glow * 0.06;

@@ -252,7 +252,7 @@ vec3 stars(vec3 rd)
     vec3 cell = floor(q);
     float h = hash1(dot(cell, vec3(1.0, 57.0, 113.0)));
     float d = length(fract(q) - 0.5);
-    float on = step(0.985, h) * smoothstep(0.35, 0.0, d);
+    float on = step(0.993, h) * smoothstep(0.3, 0.0, d);
     return on * mix(vec3(0.7, 0.8, 1.0), vec3(1.0, 0.85, 0.6), hash1(h * 91.0)) * (2.0 + 6.0 * fract(h * 37.0));
 }
 
@@ -320,7 +320,7 @@ vec3 radiance(vec3 ro, vec3 rd)
         if (h.id == ID_NONE) {
             acc += thr * sceneSky(rd);
             if (specular)
-                acc += thr * sunCol * smoothstep(cos(sunSpread), cos(sunSpread * 0.7), dot(rd, sunDir)) * 30.0;
+                acc += thr * sunCol * smoothstep(cos(sunSpread * 0.35), cos(sunSpread * 0.25), dot(rd, sunDir)) * 15.0;
             break;
         }
         vec3 p = ro + rd * h.t;
@@ -404,4 +404,50 @@ vec3 stone(vec3 p, float scale)
 float beatPulse(float showSeconds)
 {
     return exp(-fract(showSeconds / 0.4795) * 5.0);
+}
+
+// ---- the materials the scenes share
+
+// A sphere of the heap: a share of them glow (emitShare), a share are metal (metalShare), the rest glossy
+// paint; colours come from the palette (a, b, c, d); glow pulses on the beat of absolute second `show`.
+Mat heapSphere(int id, float show, float emitShare, float metalShare, vec3 a, vec3 b, vec3 c, vec3 d)
+{
+    Mat m;
+    float k = sphereHash(id, 1.0);
+    vec3 col = palette(sphereHash(id, 2.0), a, b, c, d);
+    m.albedo = col;
+    m.rough = 0.04 + 0.35 * sphereHash(id, 3.0);
+    m.metal = step(1.0 - metalShare, k);
+    m.emit = vec3(0.0);
+    if (k < emitShare) {
+        float flick = 0.65 + 0.35 * sin(show * 1.7 + float(id));
+        m.emit = col * col * 6.0 * flick * (1.0 + beatPulse(show + sphereHash(id, 4.0) * 0.15));
+        m.albedo = vec3(0.2);
+    }
+    return m;
+}
+
+// Polished steel box with glowing seams along its edges.
+Mat steelBox(vec3 p, vec3 bmin, vec3 bmax, vec3 seam)
+{
+    Mat m;
+    vec3 q = min(abs(p - bmin), abs(p - bmax));
+    float edge = min(min(q.x + q.y, q.y + q.z), q.x + q.z);
+    m.albedo = vec3(0.85, 0.88, 0.95);
+    m.rough = 0.06;
+    m.metal = 1.0;
+    m.emit = seam * smoothstep(0.06, 0.0, edge);
+    return m;
+}
+
+// Stone ground: tiled every `scale` units, dimmed by `shade`, rougher where the stone is lighter.
+Mat stoneFloor(vec3 p, float scale, float shade)
+{
+    Mat m;
+    vec3 s = stone(p, scale);
+    m.albedo = s * shade;
+    m.rough = 0.3 + 0.6 * s.r;
+    m.metal = 0.0;
+    m.emit = vec3(0.0);
+    return m;
 }

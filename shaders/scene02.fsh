@@ -1,4 +1,4 @@
-// The sphere garden under the planet: glossy and glowing spheres heaped around a mirror box on a stone
+// The sphere garden under the planet: glossy and glowing spheres heaped around a steel box on a stone
 // floor, a textured planet turning in a deep blue sky, the camera circling slowly and drifting in.
 
 const float START = 9.586; // show seconds at which this scene begins
@@ -12,45 +12,20 @@ void sceneIntersect(vec3 ro, vec3 rd, inout Hit h)
 
 Mat sceneMaterial(Hit h, vec3 p, vec3 rd)
 {
-    Mat m;
-    m.emit = vec3(0.0);
-    if (h.id == ID_FLOOR) {
-        vec3 s = stone(p, 7.0);
-        m.albedo = s * 0.55;
-        m.rough = 0.35 + 0.5 * s.r;
-        m.metal = 0.0;
-        // Light pooling under the heap.
-        return m;
-    }
-    if (h.id == ID_BOX) {
-        // Polished steel with glowing seams along its edges.
-        vec3 q = min(abs(p - boxMin[0]), abs(p - boxMax[0]));
-        float edge = min(min(q.x + q.y, q.y + q.z), q.x + q.z);
-        m.albedo = vec3(0.85, 0.88, 0.95);
-        m.rough = 0.06;
-        m.metal = 1.0;
-        m.emit = vec3(0.2, 0.7, 1.6) * smoothstep(0.06, 0.0, edge) * (1.0 + 2.0 * beatPulse(START + time));
-        return m;
-    }
-    float k = sphereHash(h.id, 1.0);
-    vec3 col = palette(sphereHash(h.id, 2.0), vec3(0.55), vec3(0.45), vec3(1.0), vec3(0.0, 0.33, 0.67));
-    m.albedo = col;
-    m.rough = 0.05 + 0.4 * sphereHash(h.id, 3.0);
-    m.metal = step(0.62, k);
-    if (k < 0.12) {
-        float flick = 0.6 + 0.4 * sin(time * 2.0 + float(h.id));
-        m.emit = col * col * 6.0 * flick * (1.0 + beatPulse(START + time + sphereHash(h.id, 4.0) * 0.2));
-        m.albedo = vec3(0.2);
-    }
-    return m;
+    if (h.id == ID_FLOOR)
+        return stoneFloor(p, 7.0, 0.55);
+    if (h.id == ID_BOX)
+        return steelBox(p, boxMin[0], boxMax[0], vec3(0.2, 0.7, 1.6) * (1.0 + 2.0 * beatPulse(START + time)));
+    return heapSphere(h.id, START + time, 0.12, 0.38, vec3(0.55), vec3(0.45), vec3(1.0), vec3(0.0, 0.33, 0.67));
 }
 
 vec3 sceneSky(vec3 rd)
 {
-    vec3 sky = mix(vec3(0.02, 0.03, 0.08), vec3(0.12, 0.2, 0.45), pow(max(rd.y + 0.1, 0.0), 0.6)) * 0.6;
-    sky += stars(rd) * smoothstep(0.0, 0.3, rd.y);
-    vec4 pl = planet(rd, normalize(vec3(-0.45, 0.35, -1.0)), 0.42, time * 0.05);
-    return mix(sky, pl.rgb, pl.a) + pl.rgb * (1.0 - pl.a);
+    float up = max(rd.y, 0.0);
+    vec3 sky = mix(vec3(0.16, 0.18, 0.3), vec3(0.02, 0.04, 0.12), pow(up, 0.45)) * 0.7;
+    sky += stars(rd) * smoothstep(0.05, 0.4, rd.y) * 0.5;
+    vec4 pl = planet(rd, normalize(vec3(-0.93, 0.32, -0.36)), 0.3, time * 0.04);
+    return sky * (1.0 - pl.a) + pl.rgb;
 }
 
 void main()
