@@ -20,8 +20,8 @@ uniform vec3 campos;           // unused by the show (zero): cameras are built f
 uniform vec3 camtar;           // unused by the show (zero)
 uniform vec3 camup;            // unused by the show ((0, 1, 0))
 
-varying vec4 groupBound[16];   // from the vertex stage: bounding sphere of spheres 16g .. 16g+15
-varying vec2 screenUv;         // 0..1 across the target
+varying vec4 groupBound[8];    // from the vertex stage: bounding sphere of clump g (32 spheres)
+varying vec4 sphereOrder[22];  // from the vertex stage: sphere numbers in clump order, three per float
 
 const float PI = 3.14159265;
 const float FAR = 1e4;         // "no hit" distance, world units
@@ -59,6 +59,7 @@ vec3 sunCol = vec3(0.0);             // sun radiance times its solid angle
 float sunSpread = 0.03;              // sun disc radius, radians: soft shadows
 vec3 fogColor = vec3(0.0);           // radiance of the haze that thickens with distance
 float fogDensity = 0.0;              // haze per world unit
+bool anyHit = false;                 // shadow queries: any hit will do, so stop looking after the first
 int bounces = 2;                     // path length: the camera ray plus bounces - 1 bounces
 
 // ---- random numbers: a per-pixel, per-frame, per-draw stream from a float hash
@@ -75,7 +76,7 @@ float hash1(float n)
 float rnd()
 {
     seed += 1.618034;
-    vec3 p = fract(vec3(seed * 0.1031, seed * 0.1030, seed * 0.0973) + screenUv.xyx * vec3(17.31, 31.17, 7.77));
+    vec3 p = fract(vec3(seed * 0.1031, seed * 0.1030, seed * 0.0973) + (gl_FragCoord.xy / resolution).xyx * vec3(17.31, 31.17, 7.77));
     p += dot(p, p.yzx + 33.33);
     return fract((p.x + p.y) * p.z);
 }
@@ -115,32 +116,56 @@ vec3 jitterDir(vec3 d, float spread)
 
 // ---- intersection
 
-// The spheres, 16 bounds first: a group's inner loop runs 0 times unless the ray meets its bound and the
-// bound lies nearer than the best hit so far. The trip count must vary for the skip to pay on SIMD
-// rasterisers, which run both sides of an `if`.
+void hitSphere(float n, vec3 ro, vec3 rd, inout Hit h)
+{
+    int i = int(n);
+    vec4 s = spherePos[i];
+    vec3 o = ro - s.xyz;
+    float k = dot(o, rd);
+    float e = k * k - dot(o, o) + s.w * s.w;
+    if (e > 0.0) {
+        float t = -k - sqrt(e);
+        if (t > EPS && t < h.t) {
+            h.t = t;
+            h.n = (o + rd * t) / s.w;
+            h.id = i;
+        }
+    }
+}
+
+// The spheres, clump bounds first: a clump's inner loop runs 0 times unless the ray meets its bound nearer
+// than the best hit so far. The trip count must vary for the skip to pay on SIMD rasterisers, which run
+// both sides of an `if`. Clump g is slots 32g .. 32g+31 of the sorted order, stored three to a float; the
+// loop walks the whole floats that cover it, testing at most two neighbours' spheres too.
 void hitSpheres(vec3 ro, vec3 rd, inout Hit h)
 {
-    for (int g = 0; g < 16; g++) {
+    // Clump g sits roughly in octant g of the heap (x, y, z halves as bits 1, 2, 4): visiting the octants
+    // the ray enters first lets the nearest hit cut the distance test for the rest.
+    vec3 flip = step(rd, vec3(0.0));
+    // NOTE: an unknown trip count keeps the compiler from unrolling the clump loop into each caller.
+    int clumps = int(min(8.0, resolution.x));
+    for (int k = 0; k < clumps; k++) {
+        vec3 bits = vec3(mod(float(k), 2.0), mod(floor(float(k) * 0.5), 2.0), floor(float(k) * 0.25));
+        int g = int(dot(abs(bits - flip), vec3(1.0, 2.0, 4.0)));
         vec4 b = groupBound[g];
         vec3 oc = ro - b.xyz;
         float q = dot(oc, rd);
         float d = q * q - dot(oc, oc) + b.w * b.w;
         float sq = sqrt(max(d, 0.0));
-        int n = (d > 0.0 && sq - q > 0.0 && -q - sq < h.t) ? 16 : 0;
+        int first = (g * 32) / 3;
+        bool open = !(anyHit && h.id != ID_NONE);
+        int n = (open && d > 0.0 && sq - q > 0.0 && -q - sq < h.t) ? (g * 32 + 31) / 3 - first + 1 : 0;
         for (int j = 0; j < n; j++) {
-            int i = g * 16 + j;
-            vec4 s = spherePos[i];
-            vec3 o = ro - s.xyz;
-            float k = dot(o, rd);
-            float e = k * k - dot(o, o) + s.w * s.w;
-            if (e > 0.0) {
-                float t = -k - sqrt(e);
-                if (t > EPS && t < h.t) {
-                    h.t = t;
-                    h.n = (o + rd * t) / s.w;
-                    h.id = i;
-                }
-            }
+            int w = first + j;
+            int v = w / 4;
+            vec4 word4 = sphereOrder[v];
+            float f = dot(word4, vec4(equal(vec4(float(w - v * 4)), vec4(0.0, 1.0, 2.0, 3.0))));
+            f = floor(f + 0.5);
+            float upper = floor(f / 256.0);
+            hitSphere(f - upper * 256.0, ro, rd, h);
+            float top = floor(upper / 256.0);
+            hitSphere(upper - top * 256.0, ro, rd, h);
+            hitSphere(top, ro, rd, h);
         }
     }
 }
@@ -296,7 +321,9 @@ vec3 sunLight(vec3 p, vec3 n)
     Hit s;
     s.t = FAR;
     s.id = ID_NONE;
+    anyHit = true;
     sceneIntersect(p + n * EPS * 4.0, l, s);
+    anyHit = false;
     return s.id == ID_NONE ? sunCol * nl : vec3(0.0);
 }
 
@@ -367,7 +394,10 @@ vec3 renderPixel(vec3 eye, vec3 target, float roll, float zoom, float aperture, 
 {
     seedPixel(time * 60.0);
     vec3 sum = vec3(0.0);
-    for (int s = 0; s < SAMPLES; s++) {
+    // NOTE: a trip count the compiler cannot know keeps it from unrolling the whole tracer SAMPLES times,
+    // which takes seconds to compile on a CPU rasteriser.
+    int count = int(min(float(SAMPLES), resolution.x));
+    for (int s = 0; s < count; s++) {
         vec2 jit = vec2(rnd(), rnd()) - 0.5;
         vec2 p = (2.0 * (gl_FragCoord.xy + jit) - resolution) / resolution.y;
         vec3 right;

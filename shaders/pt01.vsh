@@ -1,31 +1,62 @@
 // Full-screen rectangle for every scene program. Besides passing the corner through, the vertex stage
-// bounds the spheres: one bounding sphere per run of 16 consecutive spheres. It runs four times per frame,
-// so the 256 reads cost nothing here, while a fragment that tests these 16 bounds first can skip
-// whole groups it would otherwise have to walk sphere by sphere.
+// builds the spheres' acceleration structure: it ranks the 256 spheres along a space-filling curve over
+// their bounding box, so that each run of 32 ranks is a compact clump (roughly one octant), and hands the
+// fragment stage the ranked order and one bounding sphere per clump. It runs four times per frame, so the
+// ranking costs nothing there, while a ray that misses a clump's bound skips its 32 spheres.
 uniform vec4 spherePos[256]; // xyz centre, w radius, world units
 
-varying vec4 groupBound[16]; // xyz centre, w radius of the sphere enclosing spheres 16g .. 16g+15
-varying vec2 screenUv;       // 0..1 across the target
+varying vec4 groupBound[8];   // xyz centre, w radius of the sphere enclosing clump g
+varying vec4 sphereOrder[22]; // sphere numbers by rank, three per float (n0 + 256 n1 + 65536 n2)
+
+// Curve position of sphere i: the bits of its cell numbers 0..3 interleaved, then the sphere number, so
+// that every key is distinct and the ranks form a permutation.
+float curveKey(int i, vec3 boundsLo, vec3 cellSize)
+{
+    vec3 cell = clamp(floor((spherePos[i].xyz - boundsLo) / cellSize), 0.0, 3.0);
+    vec3 hi = floor(cell * 0.5);
+    vec3 lo = cell - hi * 2.0;
+    return (dot(lo, vec3(1.0, 2.0, 4.0)) + dot(hi, vec3(8.0, 16.0, 32.0))) * 256.0 + float(i);
+}
 
 void main()
 {
     gl_Position = gl_Vertex;
-    screenUv = gl_Vertex.xy * 0.5 + 0.5;
-    for (int g = 0; g < 16; g++) {
-        vec3 lo = vec3(1e9);
-        vec3 hi = vec3(-1e9);
-        for (int j = 0; j < 16; j++) {
-            vec4 s = spherePos[g * 16 + j];
-            lo = min(lo, s.xyz - s.w);
-            hi = max(hi, s.xyz + s.w);
-        }
-        vec3 c = (lo + hi) * 0.5;
-        float r = 0.0;
-        for (int j = 0; j < 16; j++) {
-            vec4 s = spherePos[g * 16 + j];
-            r = max(r, length(s.xyz - c) + s.w);
-        }
-        // The margin covers interpolation round-off: all four corners carry the same value.
-        groupBound[g] = vec4(c, r * 1.001 + 0.001);
+    vec3 lo = vec3(1e9);
+    vec3 hi = vec3(-1e9);
+    for (int i = 0; i < 256; i++) {
+        lo = min(lo, spherePos[i].xyz);
+        hi = max(hi, spherePos[i].xyz);
     }
+    vec3 cellSize = max(hi - lo, vec3(1e-3)) * 0.25;
+    vec4 words[22];
+    vec3 gLo[8];
+    vec3 gHi[8];
+    for (int q = 0; q < 22; q++)
+        words[q] = vec4(0.0);
+    for (int g = 0; g < 8; g++) {
+        gLo[g] = vec3(1e9);
+        gHi[g] = vec3(-1e9);
+    }
+    for (int i = 0; i < 256; i++) {
+        float key = curveKey(i, lo, cellSize);
+        int rank = 0;
+        for (int j = 0; j < 256; j++)
+            rank += curveKey(j, lo, cellSize) < key ? 1 : 0;
+        int q = rank / 12;
+        int rest = rank - q * 12;
+        int slot = rest / 3;
+        int digit = rest - slot * 3;
+        float scale = digit == 0 ? 1.0 : (digit == 1 ? 256.0 : 65536.0);
+        words[q] += vec4(equal(vec4(float(slot)), vec4(0.0, 1.0, 2.0, 3.0))) * (float(i) * scale);
+        int g = rank / 32;
+        vec4 s = spherePos[i];
+        gLo[g] = min(gLo[g], s.xyz - s.w);
+        gHi[g] = max(gHi[g], s.xyz + s.w);
+    }
+    // Slots past rank 255 stay 0: they repeat sphere 0, and testing it twice changes nothing.
+    for (int q = 0; q < 22; q++)
+        sphereOrder[q] = words[q];
+    // The margin covers interpolation round-off: all four corners carry the same value.
+    for (int g = 0; g < 8; g++)
+        groupBound[g] = vec4((gLo[g] + gHi[g]) * 0.5, length(gHi[g] - gLo[g]) * 0.5 * 1.001 + 0.001);
 }
