@@ -31,7 +31,7 @@ void main()
     bounces = 1;
     float a = 2.6 + time * 0.04;
     vec3 eye = vec3(sin(a) * 12.0, 3.0, -20.0 + cos(a) * 12.0);
-    vec3 back = renderPixel(eye, vec3(0.0, 0.0, -20.0), 0.0, 2.0, 0.0, 12.0);
+    vec3 back = renderPixel(eye, vec3(0.0, 3.0, -20.0), 0.0, 2.0, 0.0, 12.0);
     // Fitted to the whole frame; the image's first row is its top.
     vec2 uv = gl_FragCoord.xy / resolution;
     vec4 credits = texture2D(texture2, vec2(uv.x, 1.0 - uv.y));

@@ -59,7 +59,7 @@ vec3 sceneSky(vec3 rd)
 
 void main()
 {
-    sunDir = normalize(vec3(-0.7, 0.25, -0.5));
+    sunDir = normalize(vec3(-0.7, 0.3, 0.6));
     sunCol = vec3(1.8, 0.9, 0.5);
     sunSpread = 0.06;
     fogColor = vec3(0.08, 0.04, 0.06);

@@ -26,7 +26,8 @@ void main()
     sunDir = normalize(vec3(0.2, 1.0, 0.1));
     sunCol = vec3(2.2);
     float a = time * 0.05;
-    vec3 eye = vec3(0.0, 14.0, -20.0);
+    // Not quite straight down: the camera basis needs a view direction off the vertical.
+    vec3 eye = vec3(0.0, 14.0, -17.0);
     vec3 col = renderPixel(eye, vec3(0.0, 0.0, -20.0), a, 1.8, 0.0, 14.0);
     gl_FragColor = vec4(col, 1.0);
 }

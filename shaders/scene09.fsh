@@ -26,7 +26,7 @@ Mat sceneMaterial(Hit h, vec3 p, vec3 rd)
     }
     if (h.id == ID_BOX)
         return steelBox(p, boxMin[0], boxMax[0], vec3(1.0, 0.7, 0.3) * (0.3 + beatPulse(START + time)));
-    Mat m = heapSphere(h.id, START + time, 0.12, 1.0, vec3(0.8, 0.7, 0.5), vec3(0.2, 0.2, 0.3), vec3(1.0),
+    Mat m = heapSphere(h.id, START + time, 0.2, 1.0, vec3(0.8, 0.7, 0.5), vec3(0.2, 0.2, 0.3), vec3(1.0),
                        vec3(0.0, 0.1, 0.3));
     m.rough *= 0.25;
     return m;
