@@ -60,6 +60,7 @@ float sunSpread = 0.03;              // sun disc radius, radians: soft shadows
 vec3 fogColor = vec3(0.0);           // radiance of the haze that thickens with distance
 float fogDensity = 0.0;              // haze per world unit
 bool anyHit = false;                 // shadow queries: any hit will do, so stop looking after the first
+float bounceReach = 8.0;             // how far diffuse bounce rays look, world units
 int bounces = 2;                     // path length: the camera ray plus bounces - 1 bounces
 
 // ---- random numbers: a per-pixel, per-frame, per-draw stream from a float hash
@@ -311,20 +312,24 @@ vec4 planet(vec3 rd, vec3 dir, float radius, float spin)
 
 // ---- shading
 
-// Sun light arriving at p with normal n, through a soft shadow ray.
+// Sun light arriving at p with normal n, through a soft shadow ray. The query sits in a loop of 0 or 1
+// trips: SIMD rasterisers run both sides of an `if`, but leave a loop that no lane enters.
 vec3 sunLight(vec3 p, vec3 n)
 {
     vec3 l = jitterDir(sunDir, sunSpread);
     float nl = dot(n, l);
-    if (nl <= 0.0)
-        return vec3(0.0);
-    Hit s;
-    s.t = FAR;
-    s.id = ID_NONE;
-    anyHit = true;
-    sceneIntersect(p + n * EPS * 4.0, l, s);
-    anyHit = false;
-    return s.id == ID_NONE ? sunCol * nl : vec3(0.0);
+    vec3 light = vec3(0.0);
+    int trips = nl > 0.0 ? 1 : 0;
+    for (int k = 0; k < trips; k++) {
+        Hit s;
+        s.t = FAR;
+        s.id = ID_NONE;
+        anyHit = true;
+        sceneIntersect(p + n * EPS * 4.0, l, s);
+        anyHit = false;
+        light = s.id == ID_NONE ? sunCol * nl : vec3(0.0);
+    }
+    return light;
 }
 
 float fresnel(float cosT, float f0)
@@ -338,16 +343,23 @@ vec3 radiance(vec3 ro, vec3 rd)
     vec3 acc = vec3(0.0);
     vec3 thr = vec3(1.0);
     bool specular = true; // the last bounce was a mirror one, so the sun disc may be seen directly
+    // The sky is looked up once, after the walk, for the ray that escaped: SIMD rasterisers would otherwise
+    // evaluate it at every vertex for every pixel.
+    vec3 skyWeight = vec3(0.0);
+    vec3 skyDir = rd;
+    float sunDisc = 0.0;
     for (int b = 0; b < bounces; b++) {
         Hit h;
-        h.t = FAR;
+        // Diffuse bounces look only this far: what lies beyond is the sky's business. Far from the heap
+        // whole blocks of pixels then skip the spheres, and the light lost that way is faint.
+        h.t = specular ? FAR : bounceReach;
         h.id = ID_NONE;
         h.uv = vec2(0.0);
         sceneIntersect(ro, rd, h);
         if (h.id == ID_NONE) {
-            acc += thr * sceneSky(rd);
-            if (specular)
-                acc += thr * sunCol * smoothstep(cos(sunSpread * 0.35), cos(sunSpread * 0.25), dot(rd, sunDir)) * 15.0;
+            skyWeight = thr;
+            skyDir = rd;
+            sunDisc = specular ? 15.0 : 0.0;
             break;
         }
         vec3 p = ro + rd * h.t;
@@ -359,7 +371,17 @@ vec3 radiance(vec3 ro, vec3 rd)
         float cosT = max(dot(-rd, h.n), 0.0);
         float f = mix(fresnel(cosT, 0.04), 1.0, m.metal);
         ro = p + h.n * EPS * 4.0;
-        if (rnd() < f) {
+        bool glossy = rnd() < f;
+        // The sun: through a shadow ray at diffuse vertices, except the last vertex of a path, which takes it
+        // unshadowed: a shadow ray there is an incoherent query that costs as much as the rest of the path,
+        // for light already dimmed by a bounce.
+        bool last = b + 1 >= bounces;
+        int shadowRays = (!glossy && !last) ? 1 : 0;
+        for (int k = 0; k < shadowRays; k++)
+            acc += thr * m.albedo * sunLight(ro, h.n);
+        if (!glossy && last)
+            acc += thr * m.albedo * sunCol * max(dot(h.n, sunDir), 0.0) * 0.7;
+        if (glossy) {
             // Glossy lobe: a mirror direction widened by the roughness.
             vec3 r = reflect(rd, h.n);
             rd = normalize(mix(r, cosineDir(h.n), m.rough * m.rough));
@@ -368,13 +390,13 @@ vec3 radiance(vec3 ro, vec3 rd)
             thr *= mix(vec3(1.0), m.albedo, m.metal);
             specular = m.rough < 0.2;
         } else {
-            acc += thr * m.albedo * sunLight(ro, h.n);
             rd = cosineDir(h.n);
             thr *= m.albedo;
             specular = false;
         }
     }
-    return acc;
+    vec3 sun = sunCol * smoothstep(cos(sunSpread * 0.35), cos(sunSpread * 0.25), dot(skyDir, sunDir)) * sunDisc;
+    return acc + skyWeight * (sceneSky(skyDir) + sun);
 }
 
 // Camera looking from eye at target; p is the pixel in -aspect..aspect by -1..1, zoom the focal length in

@@ -24,8 +24,13 @@ Mat sceneMaterial(Hit h, vec3 p, vec3 rd)
         m.rough = 0.12 + 0.3 * m.albedo.r;
         return m;
     }
-    if (h.id == ID_BOX)
-        return steelBox(p, boxMin[0], boxMax[0], vec3(1.0, 0.7, 0.3) * (0.3 + beatPulse(START + time)));
+    if (h.id == ID_BOX) {
+        // Brushed gold, so the box catches the planet's light instead of mirroring the night.
+        Mat b = steelBox(p, boxMin[0], boxMax[0], vec3(1.0, 0.7, 0.3) * (0.3 + beatPulse(START + time)));
+        b.albedo = vec3(1.0, 0.78, 0.42);
+        b.rough = 0.3;
+        return b;
+    }
     Mat m = heapSphere(h.id, START + time, 0.2, 1.0, vec3(0.8, 0.7, 0.5), vec3(0.2, 0.2, 0.3), vec3(1.0),
                        vec3(0.0, 0.1, 0.3));
     m.rough *= 0.25;
