@@ -382,8 +382,12 @@ vec3 radiance(vec3 ro, vec3 rd)
         if (!glossy && last)
             acc += thr * m.albedo * sunCol * max(dot(h.n, sunDir), 0.0) * 0.7;
         if (glossy) {
-            // Glossy lobe: a mirror direction widened by the roughness.
+            // Glossy lobe: a mirror direction widened by the roughness. The sun's highlight is added directly,
+            // unshadowed: a path rarely finds the small disc by itself.
             vec3 r = reflect(rd, h.n);
+            float e = 2.0 / (m.rough * m.rough + 0.002);
+            vec3 tint = mix(vec3(1.0), m.albedo, m.metal);
+            acc += thr * tint * sunCol * pow(max(dot(r, sunDir), 0.0), e) * (e + 2.0) * 0.01;
             rd = normalize(mix(r, cosineDir(h.n), m.rough * m.rough));
             if (dot(rd, h.n) < 0.0)
                 rd = r;

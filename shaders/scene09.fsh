@@ -53,8 +53,8 @@ void main()
     sunCol = vec3(1.4, 1.3, 1.2);
     sunSpread = 0.04;
     float k = time / 28.797;
-    vec3 eye = vec3(-8.0 + 12.0 * k, 0.6 + 0.5 * sin(time * 0.2), -7.0 - 1.0 * k);
-    vec3 target = vec3(0.5 - k, 0.2, -22.0);
+    vec3 eye = vec3(-8.0 + 12.0 * k, 2.4 + 0.5 * sin(time * 0.2), -7.0 - 1.0 * k);
+    vec3 target = vec3(0.5 - k, 1.4, -22.0);
     float fade = smoothstep(0.0, 1.0, time) * smoothstep(28.8, 27.8, time);
     vec3 col = renderPixel(eye, target, 0.03 * sin(time * 0.25), 2.0, 0.02, length(vec3(0.0, 0.0, -18.0) - eye));
     gl_FragColor = vec4(col * fade, 1.0);
