@@ -161,7 +161,8 @@ void hitSpheres(vec3 ro, vec3 rd, inout Hit h)
             int v = w / 4;
             vec4 word4 = sphereOrder[v];
             float f = dot(word4, vec4(equal(vec4(float(w - v * 4)), vec4(0.0, 1.0, 2.0, 3.0))));
-            f = floor(f + 0.5);
+            // Whole numbers up to 2^24: above 2^23 adding 0.5 would round an odd value up to the next one.
+            f = floor(f + 0.25);
             float upper = floor(f / 256.0);
             hitSphere(f - upper * 256.0, ro, rd, h);
             float top = floor(upper / 256.0);

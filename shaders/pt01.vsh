@@ -1,6 +1,6 @@
 // Full-screen rectangle for every scene program. Besides passing the corner through, the vertex stage
-// builds the spheres' acceleration structure: it ranks the 256 spheres along a space-filling curve over
-// their bounding box, so that each run of 32 ranks is a compact clump (roughly one octant), and hands the
+// builds the spheres' acceleration structure: it sorts the 256 spheres along a space-filling curve over
+// their bounding box (4 x 4 x 4 cells), so that each run of 32 ranks is a compact clump (roughly one octant), and hands the
 // fragment stage the ranked order and one bounding sphere per clump. It runs four times per frame, so the
 // ranking costs nothing there, while a ray that misses a clump's bound skips its 32 spheres.
 uniform vec4 spherePos[256]; // xyz centre, w radius, world units
@@ -8,14 +8,13 @@ uniform vec4 spherePos[256]; // xyz centre, w radius, world units
 varying vec4 groupBound[8];   // xyz centre, w radius of the sphere enclosing clump g
 varying vec4 sphereOrder[22]; // sphere numbers by rank, three per float (n0 + 256 n1 + 65536 n2)
 
-// Curve position of sphere i: the bits of its cell numbers 0..3 interleaved, then the sphere number, so
-// that every key is distinct and the ranks form a permutation.
-float curveKey(int i, vec3 boundsLo, vec3 cellSize)
+// Curve cell of sphere i, 0..63: the bits of its cell numbers 0..3 along x, y and z interleaved.
+int curveCell(int i, vec3 boundsLo, vec3 cellSize)
 {
     vec3 cell = clamp(floor((spherePos[i].xyz - boundsLo) / cellSize), 0.0, 3.0);
     vec3 hi = floor(cell * 0.5);
     vec3 lo = cell - hi * 2.0;
-    return (dot(lo, vec3(1.0, 2.0, 4.0)) + dot(hi, vec3(8.0, 16.0, 32.0))) * 256.0 + float(i);
+    return int(dot(lo, vec3(1.0, 2.0, 4.0)) + dot(hi, vec3(8.0, 16.0, 32.0)));
 }
 
 void main()
@@ -28,6 +27,21 @@ void main()
         hi = max(hi, spherePos[i].xyz);
     }
     vec3 cellSize = max(hi - lo, vec3(1e-3)) * 0.25;
+    // Counting sort over the 64 cells; within a cell the sphere number keeps the order. (A rank by pairwise
+    // comparison would be 65536 loop trips, past the trip limit of some CPU rasterisers.)
+    float start[64];
+    for (int c = 0; c < 64; c++)
+        start[c] = 0.0;
+    for (int i = 0; i < 256; i++) {
+        int c = curveCell(i, lo, cellSize);
+        start[c] += 1.0;
+    }
+    float run = 0.0;
+    for (int c = 0; c < 64; c++) {
+        float n = start[c];
+        start[c] = run;
+        run += n;
+    }
     vec4 words[22];
     vec3 gLo[8];
     vec3 gHi[8];
@@ -38,10 +52,9 @@ void main()
         gHi[g] = vec3(-1e9);
     }
     for (int i = 0; i < 256; i++) {
-        float key = curveKey(i, lo, cellSize);
-        int rank = 0;
-        for (int j = 0; j < 256; j++)
-            rank += curveKey(j, lo, cellSize) < key ? 1 : 0;
+        int c = curveCell(i, lo, cellSize);
+        int rank = int(min(start[c], 255.0));
+        start[c] += 1.0;
         int q = rank / 12;
         int rest = rank - q * 12;
         int slot = rest / 3;

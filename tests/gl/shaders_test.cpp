@@ -312,6 +312,81 @@ TEST_F(ShadersTest, EverySceneBuildsWithEachPrefixAndDrawsAFinitePicture) {
     free_target(target);
 }
 
+// The sphere acceleration (ranking in the vertex stage, clump bounds, packed order, octant walk) against a
+// plain walk over all 256 spheres: a scene text whose pixels report both nearest hits.
+static const char* const ClumpCheckScene = R"(
+void sceneIntersect(vec3 ro, vec3 rd, inout Hit h) { hitSpheres(ro, rd, h); }
+Mat sceneMaterial(Hit h, vec3 p, vec3 rd) { Mat m; m.albedo = vec3(0.0); m.emit = vec3(0.0); m.rough = 0.0; m.metal = 0.0; return m; }
+vec3 sceneSky(vec3 rd) { return vec3(0.0); }
+void main()
+{
+    vec2 p = (2.0 * gl_FragCoord.xy - resolution) / resolution.y;
+    vec3 eye = vec3(sin(time) * 12.0, 2.0 + 4.0 * cos(time * 3.0), -18.0 + cos(time) * 12.0);
+    vec3 right;
+    vec3 up;
+    vec3 rd = cameraDir(eye, vec3(0.0, 0.0, -18.0), 0.0, 1.2, p, right, up);
+    Hit fast;
+    fast.t = FAR;
+    fast.id = ID_NONE;
+    hitSpheres(eye, rd, fast);
+    Hit ref;
+    ref.t = FAR;
+    ref.id = ID_NONE;
+    for (int i = 0; i < 256; i++)
+        hitSphere(float(i), eye, rd, ref);
+    gl_FragColor = vec4(float(fast.id), float(ref.id), fast.t, ref.t);
+}
+)";
+
+TEST_F(ShadersTest, ClumpedSphereWalkFindsTheSameNearestHitAsThePlainWalk) {
+    std::string log;
+    GLuint p = link_program("#define SAMPLES 1\n" + read_text("pt01.vsh"),
+                            "#define SAMPLES 1\n" + read_text("prelude.glsl") + ClumpCheckScene, log);
+    ASSERT_NE(p, 0u) << log;
+    // Sphere sets: the heap, the seeded 16 x 16 grid at rest, and every sphere on one point.
+    std::vector<float> heap = plausible_spheres();
+    std::vector<float> grid;
+    std::vector<float> point;
+    for (int i = 0; i < 16; i++) {
+        for (int j = 0; j < 16; j++) {
+            grid.insert(grid.end(), {float(i - 8), float(j - 8), -20.0f,
+                                     0.01f + 0.4f * float((i * 7 + j * 13) % 17) / 16.0f});
+            point.insert(point.end(), {0.0f, 0.0f, -20.0f, 2.5f + 0.001f * float(i * 16 + j)});
+        }
+    }
+    struct SetCase {
+        const char* name;
+        const std::vector<float>* spheres;
+    };
+    const SetCase sets[] = {{"heap", &heap}, {"grid", &grid}, {"point", &point}};
+    Target target = make_target();
+    for (const SetCase& set : sets) {
+        for (float view : {0.0f, 1.3f, 2.6f, 4.0f}) {
+            SCOPED_TRACE(std::string(set.name) + " view " + std::to_string(view));
+            bind_framebuffer(GL_FRAMEBUFFER_EXT, target.fbo);
+            glViewport(0, 0, FrameW, FrameH);
+            glUseProgram(p);
+            upload_scene_uniforms(p, view);
+            glUniform4fv(glGetUniformLocation(p, "spherePos"), 256, set.spheres->data());
+            glRects(-1, -1, 1, 1);
+            std::vector<float> px = read_target(target);
+            int hits = 0;
+            int mismatches = 0;
+            for (size_t i = 0; i < px.size(); i += 4) {
+                if (px[i + 1] >= 0.0f) hits++;
+                // Equal distances from two spheres may pick either one.
+                bool same = px[i] == px[i + 1] || std::fabs(px[i + 2] - px[i + 3]) < 1e-4f;
+                if (!same) mismatches++;
+            }
+            EXPECT_EQ(mismatches, 0);
+            EXPECT_GT(hits, static_cast<int>(px.size() / 4 / 50)) << "the view misses the spheres";
+        }
+    }
+    free_target(target);
+    glUseProgram(0);
+    glDeleteProgram(p);
+}
+
 TEST_F(ShadersTest, VertexStagesCompileWithAndWithoutThePrefix) {
     for (const char* name : {"pt01.vsh", "post.vsh"}) {
         for (const char* prefix : {"", "#define SAMPLES 25\n"}) {
