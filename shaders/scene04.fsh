@@ -3,10 +3,10 @@
 
 const float START = 57.538; // show seconds at which this scene begins
 
-// The sign: 16 by 8 units, facing the camera side (+z), behind and above the box.
-const vec3 SIGN_C = vec3(0.0, 6.0, -30.0);
-const vec3 SIGN_U = vec3(8.0, 0.0, 0.0);
-const vec3 SIGN_V = vec3(0.0, 4.0, 0.0);
+// The sign: 20 by 10 units, facing the camera side (+z), behind and above the box.
+const vec3 SIGN_C = vec3(0.0, 6.5, -31.0);
+const vec3 SIGN_U = vec3(10.0, 0.0, 0.0);
+const vec3 SIGN_V = vec3(0.0, 5.0, 0.0);
 
 vec4 logoAt(vec2 uv)
 {
@@ -66,7 +66,7 @@ void main()
     fogDensity = 0.025;
     float k = smoothstep(0.0, 28.9, time);
     vec3 eye = vec3(2.5 - 5.0 * k, -1.9 + 3.2 * k, -6.0 - 2.0 * k);
-    vec3 target = vec3(0.0, 1.8 - 1.2 * k, -22.0);
+    vec3 target = vec3(0.0, 3.2 - 1.6 * k, -22.0);
     float fade = smoothstep(0.0, 1.0, time) * smoothstep(28.9, 28.0, time);
     vec3 col = renderPixel(eye, target, 0.05 * sin(time * 0.3), 1.7, 0.03, length(vec3(0.0, 0.0, -18.0) - eye));
     gl_FragColor = vec4(col * fade, 1.0);
