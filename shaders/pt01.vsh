@@ -60,11 +60,17 @@ void main()
         int slot = rest / 3;
         int digit = rest - slot * 3;
         float scale = digit == 0 ? 1.0 : (digit == 1 ? 256.0 : 65536.0);
-        words[q] += vec4(equal(vec4(float(slot)), vec4(0.0, 1.0, 2.0, 3.0))) * (float(i) * scale);
+        vec4 add = vec4(equal(vec4(float(slot)), vec4(0.0, 1.0, 2.0, 3.0))) * (float(i) * scale);
+        // Selects over every element instead of a computed index: a CPU rasteriser compiles this in half the
+        // time, and the work is nothing at four vertices.
+        for (int k = 0; k < 22; k++)
+            words[k] += k == q ? add : vec4(0.0);
         int g = rank / 32;
         vec4 s = spherePos[i];
-        gLo[g] = min(gLo[g], s.xyz - s.w);
-        gHi[g] = max(gHi[g], s.xyz + s.w);
+        for (int k = 0; k < 8; k++) {
+            gLo[k] = k == g ? min(gLo[k], s.xyz - s.w) : gLo[k];
+            gHi[k] = k == g ? max(gHi[k], s.xyz + s.w) : gHi[k];
+        }
     }
     // Slots past rank 255 stay 0: they repeat sphere 0, and testing it twice changes nothing.
     for (int q = 0; q < 22; q++)
