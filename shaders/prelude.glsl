@@ -77,7 +77,8 @@ float hash1(float n)
 float rnd()
 {
     seed += 1.618034;
-    vec3 p = fract(vec3(seed * 0.1031, seed * 0.1030, seed * 0.0973) + (gl_FragCoord.xy / resolution).xyx * vec3(17.31, 31.17, 7.77));
+    vec2 uv = gl_FragCoord.xy / resolution;
+    vec3 p = fract(vec3(seed * 0.1031, seed * 0.1030, seed * 0.0973) + uv.xyx * vec3(17.31, 31.17, 7.77));
     p += dot(p, p.yzx + 33.33);
     return fract((p.x + p.y) * p.z);
 }

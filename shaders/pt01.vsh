@@ -1,8 +1,8 @@
 // Full-screen rectangle for every scene program. Besides passing the corner through, the vertex stage
 // builds the spheres' acceleration structure: it sorts the 256 spheres along a space-filling curve over
-// their bounding box (4 x 4 x 4 cells), so that each run of 32 ranks is a compact clump (roughly one octant), and hands the
-// fragment stage the ranked order and one bounding sphere per clump. It runs four times per frame, so the
-// ranking costs nothing there, while a ray that misses a clump's bound skips its 32 spheres.
+// their bounding box (4 x 4 x 4 cells), so that each run of 32 in that order is a compact clump (roughly
+// one octant), and hands the fragment stage the order and one bounding sphere per clump. It runs four times
+// per frame, so the sort costs nothing there, while a ray that misses a clump's bound skips its 32 spheres.
 uniform vec4 spherePos[256]; // xyz centre, w radius, world units
 
 varying vec4 groupBound[8];   // xyz centre, w radius of the sphere enclosing clump g
