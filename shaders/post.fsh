@@ -88,7 +88,10 @@ void main()
         float lt = time - 191.961;
         if (lt > 0.0 && lt < 2.0) {
             vec4 lg = logo(uv, 1.1 + lt * 0.08);
-            col = mix(col, lg.rgb, lg.a * smoothstep(0.0, 0.3, lt) * smoothstep(2.0, 1.6, lt));
+            float k = smoothstep(0.0, 0.3, lt) * smoothstep(2.0, 1.6, lt);
+            // A title card: the frame sinks toward black behind the logo.
+            col *= 1.0 - 0.7 * k;
+            col = mix(col, lg.rgb, lg.a * k);
         }
         vec3 back = clamp(texture2D(backBuffer, uv).rgb, 0.0, 1.0);
         // NaN-safe: the first frame's feedback texture holds no defined picture.
