@@ -251,6 +251,8 @@ class ShadersTest : public ::testing::Test {
     void SetUp() override {
         GlContext& ctx = gl_context();
         ASSERT_NE(ctx.context, nullptr) << "no GL context: " << SDL_GetError();
+        // Other GL tests in this binary may have made their own context current.
+        ASSERT_EQ(SDL_GL_MakeCurrent(ctx.window, ctx.context), 0) << SDL_GetError();
         ASSERT_FALSE(read_text("prelude.glsl").empty()) << "shader texts not found under " << shader_dir();
         glActiveTexture(GL_TEXTURE0);
         feedback = pattern_texture(64, 64, 0);
