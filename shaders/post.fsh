@@ -97,7 +97,7 @@ void main()
         // NaN-safe: the first frame's feedback texture holds no defined picture.
         if (!(back.r >= 0.0) || !(back.g >= 0.0) || !(back.b >= 0.0))
             back = col;
-        col = mix(clamp(col, 0.0, 1.0), back, 0.22);
+        col = mix(clamp(col, 0.0, 1.0), back, 0.3);
     } else {
         col = tone(texture2D(renderedTexture, uv).rgb);
     }
