@@ -72,14 +72,14 @@ void main()
         col.b = texture2D(renderedTexture, clamp(uv - off, 0.0, 1.0)).b;
         // Glow: the bright part of a wide ring of taps.
         vec3 glow = vec3(0.0);
-        for (int i = 0; i < 10; i++) {
+        for (int i = 0; i < 6; i++) {
             float a = float(i) * 2.39996;
-            float r = sqrt(float(i) + 0.5) * 7.0;
+            float r = sqrt(float(i) + 0.5) * 9.0;
             vec2 o = vec2(cos(a), sin(a)) * r * blurSize * vec2(1.0, resolution.x / resolution.y);
             vec3 s = texture2D(renderedTexture, clamp(uv + o, 0.0, 1.0)).rgb;
             glow += max(s - 0.8, 0.0);
         }
-        col += glow * 0.06;
+        col += glow * 0.1;
         col = tone(col * 1.1);
         col *= 1.0 - 0.55 * dot(d, d) * 1.6;
         col += (grainHash(gl_FragCoord.xy + fract(time * 7.13) * 517.0) - 0.5) * 0.035;
