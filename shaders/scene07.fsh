@@ -9,6 +9,7 @@ const vec3 PLINTH_MIN = vec3(-4.2, -3.5, -21.0);
 const vec3 PLINTH_MAX = vec3(4.2, -2.5, -15.5);
 const int ID_PLINTH = 260;
 const int ID_WALL = 261;
+const int ID_NODE = 262;
 
 void sceneIntersect(vec3 ro, vec3 rd, inout Hit h)
 {
@@ -24,6 +25,20 @@ void sceneIntersect(vec3 ro, vec3 rd, inout Hit h)
     hitBox(ro, rd, boxMin[0], boxMax[0], ID_BOX, h);
     hitSpheres(ro, rd, h);
     hitSoftCube(ro, rd, h);
+    // The eight mass points as small glowing nodes on the corners.
+    for (int i = 0; i < 8; i++) {
+        vec3 o = ro - vertices[i];
+        float k = dot(o, rd);
+        float e = k * k - dot(o, o) + 0.04;
+        if (e > 0.0) {
+            float t = -k - sqrt(e);
+            if (t > EPS && t < h.t) {
+                h.t = t;
+                h.n = (o + rd * t) / 0.2;
+                h.id = ID_NODE;
+            }
+        }
+    }
 }
 
 Mat sceneMaterial(Hit h, vec3 p, vec3 rd)
@@ -32,10 +47,17 @@ Mat sceneMaterial(Hit h, vec3 p, vec3 rd)
     if (h.id == ID_CUBE) {
         // Glossy jelly with an inner glow that shows most where a face is seen head-on.
         float facing = abs(dot(h.n, rd));
-        m.albedo = vec3(0.9, 0.35, 0.1);
+        m.albedo = vec3(0.55, 0.16, 0.04);
         m.rough = 0.12;
         m.metal = 0.0;
-        m.emit = vec3(0.9, 0.25, 0.06) * (0.3 + 0.7 * facing * facing) * (1.0 + 0.8 * beatPulse(START + time));
+        m.emit = vec3(0.5, 0.12, 0.03) * (0.3 + 0.7 * facing * facing) * (1.0 + 0.8 * beatPulse(START + time));
+        return m;
+    }
+    if (h.id == ID_NODE) {
+        m.albedo = vec3(0.2);
+        m.rough = 0.1;
+        m.metal = 0.0;
+        m.emit = vec3(4.0, 2.2, 1.0) * (1.0 + beatPulse(START + time));
         return m;
     }
     if (h.id == ID_WALL) {
