@@ -94,7 +94,8 @@ void main()
     vec3 c = (vertices[0] + vertices[1] + vertices[2] + vertices[3] + vertices[4] + vertices[5] + vertices[6] +
               vertices[7]) * 0.125;
     // Follow the cube from the front, leaning toward the heap so both stay in frame.
-    vec3 follow = clamp(c, vec3(-9.0, -3.5, -16.0), vec3(8.0, 3.0, 0.0));
+    // Clamped so the camera never passes behind the mirror wall at x = 7.5.
+    vec3 follow = clamp(c, vec3(-9.0, -3.5, -16.0), vec3(4.0, 3.0, 0.0));
     float a = 0.35 * sin(time * 0.11);
     vec3 eye = follow + vec3(-2.0 + 9.0 * sin(a), 2.8, 10.0 * cos(a));
     vec3 target = mix(follow, vec3(0.0, -1.0, -18.0), 0.3);
