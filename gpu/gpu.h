@@ -25,6 +25,8 @@ constexpr int SceneTargetWidth = 1920;  // scene target and feedback texture, pi
 constexpr int SceneTargetHeight = 1080; // scene target and feedback texture, pixels
 // Images wider or taller than this (or than GL's maximum texture size) are refused before decoding.
 constexpr int MaxImageSide = 16384;
+// The largest image file read at all, in bytes: far above the show's own (a few MB each).
+constexpr long MaxImageFileBytes = 256L * 1024 * 1024;
 
 // The image file of each texture slot, relative to the working directory; slots 0 to 2 share one file.
 extern const char* const TextureFiles[TextureSlotCount];
