@@ -104,6 +104,8 @@ int main(int argc, char** argv) {
                      "  line with the CPU-side state of a frame at each time, in the order given\n");
         return 2;
     }
+    // A line at a time, so a script can talk to the probe through a pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     reset_show_state();
     // Without GL the program table holds stand-in names 1 to 12 in build order; the show script records them.
     for (int i = 0; i < ProgramCount; i++) Show.Gpu.Programs[i] = static_cast<unsigned>(i + 1);
