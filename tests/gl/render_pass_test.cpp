@@ -277,9 +277,9 @@ TEST_F(RenderPassTest, EachFrameSamplesThePreviousFinishedPicture) {
 
             std::vector<float> scene = read_scene(0, 3, 1920, 100);
             const unsigned char* expected = previous.data() + static_cast<size_t>(1920) * 3 * 4;
+            // Linear filtering at texel centres is exact only to a small fraction of one 8-bit step here.
             differ = 0;
-            for (size_t i = 0; i < scene.size(); i++)
-                differ += std::fabs(scene[i] - expected[i] / 255.0f) > 1e-6f;
+            for (size_t i = 0; i < scene.size(); i++) differ += std::lround(scene[i] * 255.0f) != expected[i];
             EXPECT_EQ(0u, differ) << "texture at " << t;
         }
         if (!previous.empty()) {
