@@ -19,9 +19,17 @@ enum ProgramSlot {
 };
 
 constexpr int TextureSlotCount = 9;
+constexpr int SceneTargetWidth = 1920;  // scene target and feedback texture, pixels
+constexpr int SceneTargetHeight = 1080; // scene target and feedback texture, pixels
+// Images wider or taller than this (or than GL's maximum texture size) are refused before decoding.
+constexpr int MaxImageSide = 16384;
+
+// The image file of each texture slot, relative to the working directory; slots 0 to 2 share one file.
+extern const char* const TextureFiles[TextureSlotCount];
 
 struct GpuState {
     Quality BuildQuality;            // which SAMPLES prefixes the scene programs get
+    const char* PrefixOverride;      // null, or the prefix every scene program gets instead of its own
     int ChunkCounter;                // number of the next chunk file to read
     float BuildCount;                // programs built so far; drives the loading bar
     unsigned Programs[ProgramCount]; // GL program names, in build order (ProgramSlot)
@@ -33,6 +41,33 @@ struct GpuState {
 
 // Gives a zeroed record its start values.
 void init_gpu_state(GpuState& state);
+
+// Reads chunk file "chunk/<ChunkCounter>.ck", descrambles it and puts the prefix (may be null) in front.
+// Returns a malloc'd text the caller frees, or null when the file cannot be opened (the counter then stays).
+// The label names the source for readers of the build list and is not used.
+char* load_chunk(const char* label, const char* prefix);
+// The prefix of a program in the build's variant (or PrefixOverride for a scene program); null for none.
+const char* program_prefix(int program);
+// Builds one program from the next two chunk files into *program and advances the loading bar.
+void build_program(const char* vertex_label, const char* fragment_label, const char* prefix,
+                   unsigned* program);
+// The twelve builds of the program table, in order, with the build's prefixes.
+void build_programs();
+// Draws the white loading bar from the left edge to 2 * fraction - 1 (device coordinates).
+void draw_loading_bar(float fraction);
+
+// Decodes a PNG into a new texture (repeat, linear); -1 when it cannot be opened, measured or decoded.
+int load_texture(const char* path);
+// Loads the nine texture slots from TextureFiles, in slot order.
+void load_textures();
+// Generates and binds the scene framebuffer and makes its 1920x1080 float colour texture.
+void create_scene_target();
+// Makes the 1920x1080 texture that holds the previous finished frame.
+void create_feedback_texture();
+// Makes the scene target the destination of drawing.
+void bind_scene_target();
+// The GL texture of a slot for binding: 0 (samples black) for a slot holding -1 or an index outside 0..8.
+unsigned texture_for_slot(int index);
 
 // Loads the GL entry points, builds the twelve programs with the loading bar, makes the textures and
 // render targets, then sets up the show. 0 only when a GL entry point is missing.

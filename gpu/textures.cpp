@@ -1,0 +1,106 @@
+#include "gpu/gpu.h"
+
+#include "app/show_state.h"
+
+#include <cstdio>
+
+// NOTE: static, so another part of the show may compile stb_image for itself without a clash; PNG only,
+// and the dimension limit also guards the decoder itself against a header that lies.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_MAX_DIMENSIONS MaxImageSide
+#include <stb_image.h>
+
+const char* const TextureFiles[TextureSlotCount] = {
+    "textures/stone_tex_01.png", // 0
+    "textures/stone_tex_01.png", // 1
+    "textures/stone_tex_01.png", // 2
+    "textures/2k_mercury.png",   // 3
+    "textures/title04.png",      // 4
+    "textures/credits.png",      // 5
+    "textures/title06.png",      // 6
+    "textures/title07.png",      // 7
+    "textures/background08.png", // 8
+};
+
+// The largest side an image may have here: the smaller of GL's limit and MaxImageSide.
+static int largest_image_side() {
+    GLint gl_limit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &gl_limit);
+    if (gl_limit <= 0 || gl_limit > MaxImageSide) return MaxImageSide;
+    return gl_limit;
+}
+
+int load_texture(const char* path) {
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return -1;
+    int width = 0, height = 0, components = 0;
+    // Measured from the header before decoding, from the same open file, so a hostile header cannot make
+    // the decoder allocate gigabytes for an image GL would refuse anyway.
+    int limit = largest_image_side();
+    if (!stbi_info_from_file(file, &width, &height, &components) || width <= 0 || height <= 0 ||
+        width > limit || height > limit) {
+        std::fclose(file);
+        return -1;
+    }
+    stbi_uc* pixels = stbi_load_from_file(file, &width, &height, &components, 4);
+    std::fclose(file);
+    if (pixels == nullptr) return -1;
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    // Rows go up in file order, unflipped: the image's top row is the row at t = 0.
+    glTexImage2D(GL_TEXTURE_2D, 0, 4, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    stbi_image_free(pixels);
+    return static_cast<int>(texture);
+}
+
+void load_textures() {
+    for (int slot = 0; slot < TextureSlotCount; slot++)
+        Show.Gpu.Textures[slot] = load_texture(TextureFiles[slot]);
+}
+
+void create_scene_target() {
+    Show.Gl.glGenFramebuffersEXT(1, &Show.Gpu.SceneFramebuffer);
+    Show.Gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, Show.Gpu.SceneFramebuffer);
+    glGenTextures(1, &Show.Gpu.SceneTexture);
+    glBindTexture(GL_TEXTURE_2D, Show.Gpu.SceneTexture);
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F_ARB, SceneTargetWidth, SceneTargetHeight, 0, GL_RGBA, GL_FLOAT,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+}
+
+void create_feedback_texture() {
+    glGenTextures(1, &Show.Gpu.FeedbackTexture);
+    glBindTexture(GL_TEXTURE_2D, Show.Gpu.FeedbackTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, SceneTargetWidth, SceneTargetHeight, 0, GL_RGBA, GL_FLOAT,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+}
+
+void bind_scene_target() {
+    Show.Gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, Show.Gpu.SceneFramebuffer);
+    Show.Gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
+                                      Show.Gpu.SceneTexture, 0);
+    const GLenum buffers[1] = {GL_COLOR_ATTACHMENT0_EXT};
+    Show.Gl.glDrawBuffers(1, buffers);
+}
+
+unsigned texture_for_slot(int index) {
+    if (index < 0 || index >= TextureSlotCount) return 0;
+    int texture = Show.Gpu.Textures[index];
+    return texture < 0 ? 0u : static_cast<unsigned>(texture);
+}
