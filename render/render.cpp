@@ -15,13 +15,10 @@ void init_render_state(RenderState& state) {
     (void)state;
 }
 
-// NOTE: a texture index outside the table, or a slot whose image failed to load (-1), binds texture 0
-// (samples as black) rather than reading past the table or binding a name nobody generated.
+// NOTE: texture_for_slot gives 0 (samples black) for an index outside the table or a slot whose image failed
+// to load, rather than reading past the table or binding a name nobody generated.
 static GLuint slot_texture(float index) {
-    int slot = nearest_int(index);
-    if (slot < 0 || slot >= TextureSlotCount) return 0;
-    int name = Show.Gpu.Textures[slot];
-    return name < 0 ? 0 : static_cast<GLuint>(name);
+    return texture_for_slot(nearest_int(index));
 }
 
 void prepare_frame(int t) {

@@ -471,7 +471,11 @@ int main(int argc, char** argv) {
     SDL_Window* window = open_window();
     if (window == nullptr) return 1;
     Show.Gpu.BuildQuality = options.BuildQuality;
-    if (options.Samples > 0) set_samples_override(options.Samples);
+    static char samples_prefix[32];
+    if (options.Samples > 0) {
+        std::snprintf(samples_prefix, sizeof samples_prefix, "#define SAMPLES %d\n", options.Samples);
+        Show.Gpu.PrefixOverride = samples_prefix;
+    }
     if (!intro_init()) {
         std::fprintf(stderr, "zavov-capture: intro_init failed (a GL entry point is missing)\n");
         return 1;

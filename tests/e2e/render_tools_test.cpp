@@ -7,8 +7,13 @@
 #include "timeline/timeline.h"
 
 #include <gtest/gtest.h>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
 #include <stb_image.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,7 +78,7 @@ static std::vector<float> numbers_of(const std::string& line, const char* key) {
     const char* p = text.c_str();
     while (*p != '\0') {
         if (std::strncmp(p, "null", 4) == 0) {
-            numbers.push_back(NAN);
+            numbers.push_back(std::nanf(""));
             p += 4;
             continue;
         }
