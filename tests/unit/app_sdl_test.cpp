@@ -1,0 +1,78 @@
+// How the SDL backend turns its events into the window procedure's messages.
+#include "app/platform.h"
+#include "app/platform_sdl.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+SDL_Event key_event(Uint32 type, SDL_Keycode sym) {
+    SDL_Event event = {};
+    event.type = type;
+    event.key.keysym.sym = sym;
+    return event;
+}
+
+SDL_Event text_event(const char* text) {
+    SDL_Event event = {};
+    event.type = SDL_TEXTINPUT;
+    std::strncpy(event.text.text, text, sizeof event.text.text - 1);
+    return event;
+}
+
+SDL_Event window_event(Uint8 what, int data1, int data2) {
+    SDL_Event event = {};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = what;
+    event.window.data1 = data1;
+    event.window.data2 = data2;
+    return event;
+}
+
+SDL_Event plain_event(Uint32 type) {
+    SDL_Event event = {};
+    event.type = type;
+    return event;
+}
+
+struct EventRow {
+    const char* Name;
+    SDL_Event Event;
+    MessageKind Kind;
+    std::uint64_t WParam;
+    std::int64_t LParam;
+};
+
+TEST(AppSdl, EventsBecomeTheWindowProceduresMessages) {
+    const EventRow rows[] = {
+        {"quit (also SIGTERM)", plain_event(SDL_QUIT), MessageQuit, 0, 0},
+        {"escape key down", key_event(SDL_KEYDOWN, SDLK_ESCAPE), MessageKeyDown, KeyEscape, 0},
+        {"other key down", key_event(SDL_KEYDOWN, SDLK_a), MessageKeyDown, 'a', 0},
+        {"escape key up", key_event(SDL_KEYUP, SDLK_ESCAPE), MessageOther, 0, 0},
+        {"escape character", text_event("\x1b"), MessageChar, KeyEscape, 0},
+        {"typed character", text_event("q"), MessageChar, 'q', 0},
+        {"window close", window_event(SDL_WINDOWEVENT_CLOSE, 0, 0), MessageClose, 0, 0},
+        {"size", window_event(SDL_WINDOWEVENT_SIZE_CHANGED, 1920, 1080), MessageSize, 0, (1080 << 16) | 1920},
+        {"exposed", window_event(SDL_WINDOWEVENT_EXPOSED, 0, 0), MessageOther, 0, 0},
+        {"mouse", plain_event(SDL_MOUSEMOTION), MessageOther, 0, 0},
+    };
+    for (const EventRow& row : rows) {
+        WindowMessage message = translate_sdl_event(row.Event);
+        EXPECT_EQ(message.Kind, row.Kind) << row.Name;
+        EXPECT_EQ(message.WParam, row.WParam) << row.Name;
+        EXPECT_EQ(message.LParam, row.LParam) << row.Name;
+    }
+}
+
+// A size reported before the GL context exists must leave everything alone.
+TEST(AppSdl, ViewportWithoutAContextDoesNothing) {
+    ASSERT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+    NativePlatform.set_viewport(640, 480);
+    WindowMessage size = {MessageSize, 0, (480 << 16) | 640};
+    EXPECT_EQ(window_proc(NativePlatform, size), 0);
+}
+
+} // namespace
