@@ -12,4 +12,4 @@ endif()
 add_test(NAME render_full_show
          COMMAND ${ZAVOV_WITH_DISPLAY} bash ${CMAKE_CURRENT_LIST_DIR}/render_full_show.sh $<TARGET_FILE:intro_low>
          WORKING_DIRECTORY ${ZAVOV_DIST})
-set_tests_properties(render_full_show PROPERTIES LABELS "e2e;long" TIMEOUT 400 RESOURCE_LOCK display)
+set_tests_properties(render_full_show PROPERTIES LABELS "e2e;long" TIMEOUT 400 PROCESSORS 2 RESOURCE_LOCK display)
