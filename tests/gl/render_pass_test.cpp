@@ -176,13 +176,13 @@ TEST_F(RenderPassTest, SceneUploadsTheArraysWithTheirCountsAndTheSingleValues) {
     for (int v = 0; v < 8; v++)
         for (int c = 0; c < 3; c++)
             EXPECT_EQ(Show.Sim.Body.Vertices[v][c], row1[v * 4 + c]) << "vertex " << v;
-    EXPECT_EQ(0.0f, row1[8 * 4 + 3]) << "vertices has more than 8 entries";
+    for (int c = 0; c < 3; c++) EXPECT_EQ(0.0f, row1[8 * 4 + c]) << "vertices has more than 8 entries";
     for (int c = 0; c < 3; c++) {
         EXPECT_EQ(Show.Render.BoxMinUniforms[0][c], row1[9 * 4 + c]);
         EXPECT_EQ(Show.Render.BoxMaxUniforms[0][c], row1[11 * 4 + c]);
     }
-    EXPECT_EQ(0.0f, row1[10 * 4 + 3]) << "boxMin has more than 1 entry";
-    EXPECT_EQ(0.0f, row1[12 * 4 + 3]) << "boxMax has more than 1 entry";
+    EXPECT_EQ(0.0f, row1[10 * 4]) << "boxMin has more than 1 entry";
+    EXPECT_EQ(0.0f, row1[12 * 4]) << "boxMax has more than 1 entry";
 
     const ShowParams& params = Show.Timeline.Params;
     EXPECT_EQ(33.0f * 0.001f, row2[0]);
