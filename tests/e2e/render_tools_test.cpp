@@ -221,8 +221,21 @@ TEST(RenderCapture, WritesThePixelsOfTheLiveFramePath) {
         const unsigned char* gl_row = live.data() + static_cast<size_t>(y) * 1920 * 4;
         for (int i = 0; i < 1920 * 4; i++) differ += png_row[i] != gl_row[i];
     }
-    stbi_image_free(captured);
     EXPECT_EQ(0u, differ);
+
+    // The low build is SAMPLES 1 throughout: the high build with --samples 1 must draw the same pixels.
+    RunResult overridden =
+        run(ZAVOV_DIST_DIR,
+            "./zavov-capture --quality high --samples 1 --fps 10 --from 300 --to 300 --out '" + folder +
+                "-samples'",
+            "");
+    ASSERT_EQ(0, overridden.Status) << overridden.Err;
+    unsigned char* same =
+        stbi_load((folder + "-samples/t000300.png").c_str(), &width, &height, &components, 4);
+    ASSERT_NE(nullptr, same);
+    EXPECT_EQ(0, std::memcmp(captured, same, static_cast<size_t>(1920) * 1080 * 4));
+    stbi_image_free(same);
+    stbi_image_free(captured);
 }
 
 } // namespace
