@@ -1,15 +1,47 @@
 #include "audio/audio.h"
 
+#include "app/show_state.h"
+#include "audio/audio_layer.h"
+
+// The channel of the in-memory WAVE, 0 when none plays. Like the rest of the layer's state it is kept out of
+// ShowState: it belongs to the player, which runs beside the show.
+static AudioHandle MemoryWave;
+
 void init_audio_state(AudioState& state) {
-    (void)state;
+    state.MusicStarted = 0;
 }
 
 int play_memory_wave(const unsigned char* image, int size) {
-    (void)image;
-    (void)size;
+    // The music normally opened the device already; this joins it, or opens it when the music could not.
+    if (!audio_init(AudioDefaultDevice, MusicRate, 0)) return 0;
+    // A new sound replaces the one playing.
+    stop_memory_wave();
+    AudioHandle handle = audio_stream_create_memory(image, size);
+    if (handle == 0) return 0;
+    audio_channel_play(handle, 1);
+    audio_start();
+    MemoryWave = handle;
     return 1;
 }
 
-void stop_memory_wave() {}
+void stop_memory_wave() {
+    if (MemoryWave != 0) audio_channel_free(MemoryWave);
+    MemoryWave = 0;
+}
 
-void music_start() {}
+void music_start() {
+    music_start_from(MusicPath);
+}
+
+void music_start_from(const char* path) {
+    AudioState& state = Show.Audio;
+    if (state.MusicStarted != 0) return;
+    if (!audio_init(AudioDefaultDevice, MusicRate, 0)) return;
+    AudioHandle handle = audio_stream_create_file(path, 0);
+    if (handle == 0) handle = audio_module_load(path, AudioModuleRamp | AudioModuleLoop, MusicRate);
+    // NOTE: the layer stays initialised when neither loader takes the file: the silent WAVE still needs it.
+    if (handle == 0) return;
+    audio_channel_play(handle, 1);
+    audio_start();
+    state.MusicStarted = 1;
+}

@@ -1,5 +1,5 @@
 #pragma once
-// Placeholder: the small audio layer (one SDL output device), the in-memory WAVE player and music_start.
+// Music start-up and the in-memory WAVE player, both on the audio layer's one output device.
 
 struct AudioState {
     int MusicStarted; // 1 once the music has been started
@@ -15,9 +15,15 @@ struct SilentWaveImage {
     unsigned char Bytes[SilentWaveHeaderSize + SilentWaveDataSize];
 };
 
+// The show's music, relative to the working directory.
+constexpr const char* MusicPath = "music/Zezedizid-4-5.wav";
+constexpr int MusicRate = 44100; // output and module rendering rate (Hz)
+
 // Starts playing an in-memory RIFF/WAVE image asynchronously; 0 when no output device opens.
 int play_memory_wave(const unsigned char* image, int size);
-// Stops the in-memory WAVE.
+// Stops the in-memory WAVE; the image is no longer read on return.
 void stop_memory_wave();
 // Opens the output and starts the music; silent on any failure.
 void music_start();
+// music_start with another file in place of MusicPath (tests and tools).
+void music_start_from(const char* path);

@@ -25,7 +25,7 @@ add_test(NAME app_e2e_full-show
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/app_run.sh full-show
         $<TARGET_FILE:intro_low> $<TARGET_FILE:app_send_close> $<TARGET_FILE:app_e2e_shim>)
 set_tests_properties(app_e2e_full-show PROPERTIES
-    LABELS e2e TIMEOUT 900 PROCESSORS 2 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    LABELS "e2e;long" TIMEOUT 900 PROCESSORS 2 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 
 add_test(NAME app_program_size
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/app_program_size.sh
