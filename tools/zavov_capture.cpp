@@ -37,7 +37,6 @@ constexpr int CaptureWidth = 1920;
 constexpr int CaptureHeight = 1080;
 constexpr int SettleMs = 1000;     // show-time ms before --from whose frames are drawn, not written
 constexpr int ReferenceFrames = 3; // captured frames that also time the reference shader
-constexpr const char* MusicPath = "music/Zezedizid-4-5.wav";
 
 static const char* const ProgramNames[ProgramCount] = {
     "pt01",    "scene01", "scene02", "scene03", "scene04", "scene05",
