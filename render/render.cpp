@@ -8,8 +8,6 @@
 #include <cmath>
 
 constexpr float FrameStepCap = 0.05f; // seconds: the longest step the spheres take in one frame
-constexpr int FeedbackWidth = 1920;   // pixels copied from the window into the feedback texture
-constexpr int FeedbackHeight = 1080;
 
 void init_render_state(RenderState& state) {
     (void)state;
@@ -180,8 +178,8 @@ void post_process(int t) {
     glRects(-1, -1, 1, 1);
 
     // The window's read buffer is its back buffer, which now holds the finished picture; the next frame
-    // samples it on unit 0 in the scene pass and unit 1 here.
+    // samples it on unit 0 in the scene pass and unit 1 here. Always the lower-left 1920x1080 of the window.
     gl.glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, Show.Gpu.FeedbackTexture);
-    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F_ARB, 0, 0, FeedbackWidth, FeedbackHeight, 0);
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F_ARB, 0, 0, SceneTargetWidth, SceneTargetHeight, 0);
 }
