@@ -2,6 +2,8 @@
 // Chunk files, program building, the loading bar, textures and render targets.
 #include "gpu/quality.h"
 
+#include <cstdio>
+
 // Program table slots, in build order.
 enum ProgramSlot {
     ProgramPt01,
@@ -58,6 +60,10 @@ void draw_loading_bar(float fraction);
 
 // Decodes a PNG into a new texture (repeat, linear); -1 when it cannot be opened, measured or decoded.
 int load_texture(const char* path);
+// Decodes a PNG from an open file into 8-bit RGBA, refusing one wider or taller than limit; null on failure.
+unsigned char* decode_image(FILE* file, int limit, int* width, int* height);
+// Releases what decode_image returned.
+void free_image(unsigned char* pixels);
 // Loads the nine texture slots from TextureFiles, in slot order.
 void load_textures();
 // Generates and binds the scene framebuffer and makes its 1920x1080 float colour texture.

@@ -4,14 +4,6 @@
 
 #include <cstdio>
 
-// NOTE: static, so another part of the show may compile stb_image for itself without a clash; PNG only,
-// and the dimension limit also guards the decoder itself against a header that lies.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_MAX_DIMENSIONS MaxImageSide
-#include <stb_image.h>
-
 const char* const TextureFiles[TextureSlotCount] = {
     "textures/stone_tex_01.png", // 0
     "textures/stone_tex_01.png", // 1
@@ -35,16 +27,8 @@ static int largest_image_side() {
 int load_texture(const char* path) {
     FILE* file = std::fopen(path, "rb");
     if (file == nullptr) return -1;
-    int width = 0, height = 0, components = 0;
-    // Measured from the header before decoding, from the same open file, so a hostile header cannot make
-    // the decoder allocate gigabytes for an image GL would refuse anyway.
-    int limit = largest_image_side();
-    if (!stbi_info_from_file(file, &width, &height, &components) || width <= 0 || height <= 0 ||
-        width > limit || height > limit) {
-        std::fclose(file);
-        return -1;
-    }
-    stbi_uc* pixels = stbi_load_from_file(file, &width, &height, &components, 4);
+    int width = 0, height = 0;
+    unsigned char* pixels = decode_image(file, largest_image_side(), &width, &height);
     std::fclose(file);
     if (pixels == nullptr) return -1;
     GLuint texture = 0;
@@ -57,7 +41,7 @@ int load_texture(const char* path) {
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     // Rows go up in file order, unflipped: the image's top row is the row at t = 0.
     glTexImage2D(GL_TEXTURE_2D, 0, 4, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    stbi_image_free(pixels);
+    free_image(pixels);
     return static_cast<int>(texture);
 }
 

@@ -1,4 +1,5 @@
-// The full-screen rectangle arrives in device coordinates: pass it through.
-void main() {
+// Full-screen rectangle of the post pass: the corners pass through untouched.
+void main()
+{
     gl_Position = gl_Vertex;
 }

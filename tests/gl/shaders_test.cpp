@@ -1,0 +1,628 @@
+// The shader texts in a real GL context (Mesa llvmpipe on Xvfb): every scene program compiles and links
+// with the prelude and each build's SAMPLES prefix, draws a finite, non-black picture from a plausible sphere
+// set, and declares its uniforms with the types the passes upload; the post program grades, stays stable
+// under its own feedback and shows the title between the last scene and the credits.
+#define GL_GLEXT_PROTOTYPES 1
+#include <SDL.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Small frames keep the path tracer affordable on a CPU rasteriser (25 paths a pixel in the high build).
+constexpr int FrameW = 48; // pixels
+constexpr int FrameH = 27; // pixels
+
+// The framebuffer-object calls are not exported by the GL library: fetched once the context exists.
+static PFNGLGENFRAMEBUFFERSEXTPROC gen_framebuffers = nullptr;
+static PFNGLDELETEFRAMEBUFFERSEXTPROC delete_framebuffers = nullptr;
+static PFNGLBINDFRAMEBUFFEREXTPROC bind_framebuffer = nullptr;
+static PFNGLFRAMEBUFFERTEXTURE2DEXTPROC framebuffer_texture = nullptr;
+
+struct GlContext {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+};
+
+static GlContext& gl_context() {
+    static GlContext ctx;
+    if (ctx.context) return ctx;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return ctx;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    ctx.window = SDL_CreateWindow("shaders_test", 0, 0, 1920, 1080, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (ctx.window) ctx.context = SDL_GL_CreateContext(ctx.window);
+    if (ctx.context) {
+        gen_framebuffers =
+            reinterpret_cast<PFNGLGENFRAMEBUFFERSEXTPROC>(SDL_GL_GetProcAddress("glGenFramebuffersEXT"));
+        delete_framebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSEXTPROC>(
+            SDL_GL_GetProcAddress("glDeleteFramebuffersEXT"));
+        bind_framebuffer =
+            reinterpret_cast<PFNGLBINDFRAMEBUFFEREXTPROC>(SDL_GL_GetProcAddress("glBindFramebufferEXT"));
+        framebuffer_texture = reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DEXTPROC>(
+            SDL_GL_GetProcAddress("glFramebufferTexture2DEXT"));
+        if (!gen_framebuffers || !delete_framebuffers || !bind_framebuffer || !framebuffer_texture) {
+            SDL_GL_DeleteContext(ctx.context);
+            ctx.context = nullptr;
+        }
+    }
+    return ctx;
+}
+
+static std::string shader_dir() {
+    std::string here = __FILE__;
+    return here.substr(0, here.rfind("/tests/gl/")) + "/shaders/";
+}
+
+static std::string read_text(const std::string& name) {
+    std::string path = shader_dir() + name;
+    std::string text;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+    return text;
+}
+
+// Compiles one stage; on failure returns 0 and puts the info log in `log`.
+static GLuint compile_stage(GLenum type, const std::string& text, std::string& log) {
+    GLuint s = glCreateShader(type);
+    const char* src = text.c_str();
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char buf[8192] = {};
+        glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
+        log = buf;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+static GLuint link_program(const std::string& vs, const std::string& fs, std::string& log) {
+    GLuint v = compile_stage(GL_VERTEX_SHADER, vs, log);
+    if (!v) return 0;
+    GLuint f = compile_stage(GL_FRAGMENT_SHADER, fs, log);
+    if (!f) return 0;
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char buf[8192] = {};
+        glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
+        log = buf;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+// The texts a scene program is built from, as the build joins them: prefix, then the stage; the prelude goes
+// in front of the fragment text only.
+static GLuint build_scene(const std::string& name, const std::string& prefix, std::string& log) {
+    return link_program(prefix + read_text("pt01.vsh"),
+                        prefix + read_text("prelude.glsl") + read_text(name + ".fsh"), log);
+}
+
+static GLuint make_texture(int w, int h, GLenum internal, GLenum type, const void* pixels) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, internal, w, h, 0, GL_RGBA, type, pixels);
+    return t;
+}
+
+// An RGBA8 stand-in image: a smooth pattern, opaque, so every texture read returns something non-black.
+static GLuint pattern_texture(int w, int h, int seed) {
+    std::vector<unsigned char> px(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            unsigned char* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+            p[0] = static_cast<unsigned char>(90 + 80 * std::sin(x * 0.21 + seed));
+            p[1] = static_cast<unsigned char>(90 + 80 * std::sin(y * 0.17 + seed * 2));
+            p[2] = static_cast<unsigned char>(90 + 80 * std::sin((x + y) * 0.13));
+            p[3] = 255;
+        }
+    }
+    return make_texture(w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+}
+
+// A float render target of FrameW x FrameH.
+struct Target {
+    GLuint fbo = 0;
+    GLuint tex = 0;
+};
+
+static Target make_target() {
+    Target t;
+    t.tex = make_texture(FrameW, FrameH, GL_RGBA32F_ARB, GL_FLOAT, nullptr);
+    gen_framebuffers(1, &t.fbo);
+    bind_framebuffer(GL_FRAMEBUFFER_EXT, t.fbo);
+    framebuffer_texture(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, t.tex, 0);
+    return t;
+}
+
+static void free_target(Target& t) {
+    delete_framebuffers(1, &t.fbo);
+    glDeleteTextures(1, &t.tex);
+}
+
+static std::vector<float> read_target(const Target& t) {
+    std::vector<float> px(static_cast<size_t>(FrameW) * FrameH * 4);
+    bind_framebuffer(GL_FRAMEBUFFER_EXT, t.fbo);
+    glReadPixels(0, 0, FrameW, FrameH, GL_RGBA, GL_FLOAT, px.data());
+    return px;
+}
+
+struct FrameStats {
+    bool finite = true;
+    float max_rgb = 0.0f;  // brightest channel
+    float mean_rgb = 0.0f; // mean over the three channels
+};
+
+static FrameStats frame_stats(const std::vector<float>& px) {
+    FrameStats s;
+    double sum = 0.0;
+    for (size_t i = 0; i < px.size(); i += 4) {
+        for (int c = 0; c < 3; c++) {
+            float v = px[i + c];
+            if (!std::isfinite(v))
+                s.finite = false;
+            else {
+                s.max_rgb = std::fmax(s.max_rgb, v);
+                sum += v;
+            }
+        }
+    }
+    s.mean_rgb = static_cast<float>(sum / (px.size() / 4 * 3));
+    return s;
+}
+
+// The sphere set a few seconds into the show: 256 spheres heaped around the box inside the walls,
+// none inside the box. Deterministic.
+static std::vector<float> plausible_spheres() {
+    std::vector<float> s;
+    unsigned state = 1;
+    auto draw = [&state]() {
+        state = state * 214013u + 2531011u;
+        return static_cast<float>((state >> 16) & 32767) / 32767.0f;
+    };
+    while (s.size() < 256 * 4) {
+        float x = -3.6f + 7.2f * draw();
+        float y = -2.3f + 4.6f * draw();
+        float z = -20.3f + 4.8f * draw();
+        float r = 0.01f + 0.4f * draw();
+        bool in_box = x > -3.0f - r && x < 3.0f + r && y > -1.0f - r && y < 1.0f + r && z < -16.0f + r;
+        if (in_box) continue;
+        s.insert(s.end(), {x, y, z, r});
+    }
+    return s;
+}
+
+// Uploads the thirteen scene inputs as the scene pass does; the body sits where the soft-cube scene
+// finds it mid-flight.
+static void upload_scene_uniforms(GLuint p, float scene_seconds) {
+    static const std::vector<float> spheres = plausible_spheres();
+    const float cube[24] = {-3, 0, -10, -1, 0, -10, -1, -2, -10, -3, -2, -10,
+                            -3, 0, -8,  -1, 0, -8,  -1, -2, -8,  -3, -2, -8};
+    const float box_min[3] = {-3, -1, -24};
+    const float box_max[3] = {3, 1, -16};
+    const float res[2] = {FrameW, FrameH};
+    const float mouse[2] = {0.5f, 0.5f};
+    const float zero[3] = {0, 0, 0};
+    const float up[3] = {0, 1, 0};
+    glUniform4fv(glGetUniformLocation(p, "spherePos"), 256, spheres.data());
+    glUniform3fv(glGetUniformLocation(p, "vertices"), 8, cube);
+    glUniform3fv(glGetUniformLocation(p, "boxMin"), 1, box_min);
+    glUniform3fv(glGetUniformLocation(p, "boxMax"), 1, box_max);
+    glUniform2fv(glGetUniformLocation(p, "resolution"), 1, res);
+    glUniform2fv(glGetUniformLocation(p, "mouse"), 1, mouse);
+    glUniform1f(glGetUniformLocation(p, "time"), scene_seconds);
+    glUniform1i(glGetUniformLocation(p, "texture"), 0);
+    glUniform1i(glGetUniformLocation(p, "texture2"), 1);
+    glUniform1i(glGetUniformLocation(p, "texture3"), 2);
+    glUniform3fv(glGetUniformLocation(p, "campos"), 1, zero);
+    glUniform3fv(glGetUniformLocation(p, "camtar"), 1, zero);
+    glUniform3fv(glGetUniformLocation(p, "camup"), 1, up);
+}
+
+class ShadersTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        GlContext& ctx = gl_context();
+        ASSERT_NE(ctx.context, nullptr) << "no GL context: " << SDL_GetError();
+        // Other GL tests in this binary may have made their own context current.
+        ASSERT_EQ(SDL_GL_MakeCurrent(ctx.window, ctx.context), 0) << SDL_GetError();
+        ASSERT_FALSE(read_text("prelude.glsl").empty()) << "shader texts not found under " << shader_dir();
+        glActiveTexture(GL_TEXTURE0);
+        feedback = pattern_texture(64, 64, 0);
+        glActiveTexture(GL_TEXTURE1);
+        image = pattern_texture(128, 64, 1);
+        glActiveTexture(GL_TEXTURE2);
+        stone = pattern_texture(64, 64, 2);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, feedback);
+    }
+
+    void TearDown() override {
+        glDeleteTextures(1, &feedback);
+        glDeleteTextures(1, &image);
+        glDeleteTextures(1, &stone);
+        bind_framebuffer(GL_FRAMEBUFFER_EXT, 0);
+        glUseProgram(0);
+    }
+
+    GLuint feedback = 0;
+    GLuint image = 0;
+    GLuint stone = 0;
+};
+
+struct SceneCase {
+    const char* name;
+    int samples[3]; // SAMPLES of the high, medium and low builds
+    float seconds;  // scene time to draw: past the fade-in, before the fade-out
+};
+
+const SceneCase SceneCases[] = {
+    {"pt01", {25, 10, 1}, 5.0f},     {"scene01", {25, 10, 1}, 6.0f}, {"scene02", {25, 10, 1}, 20.0f},
+    {"scene03", {10, 5, 1}, 20.0f},  {"scene04", {10, 7, 1}, 8.0f},  {"scene05", {25, 10, 1}, 5.0f},
+    {"scene06", {25, 10, 1}, 5.0f},  {"scene07", {25, 10, 1}, 5.0f}, {"scene08", {25, 10, 1}, 5.0f},
+    {"scene09", {25, 10, 1}, 10.0f}, {"scene10", {25, 10, 1}, 5.0f},
+};
+
+TEST_F(ShadersTest, EverySceneBuildsWithEachPrefixAndDrawsAFinitePicture) {
+    Target target = make_target();
+    for (const SceneCase& sc : SceneCases) {
+        for (int samples : sc.samples) {
+            SCOPED_TRACE(std::string(sc.name) + " SAMPLES " + std::to_string(samples));
+            std::string log;
+            GLuint p = build_scene(sc.name, "#define SAMPLES " + std::to_string(samples) + "\n", log);
+            ASSERT_NE(p, 0u) << log;
+            bind_framebuffer(GL_FRAMEBUFFER_EXT, target.fbo);
+            glViewport(0, 0, FrameW, FrameH);
+            glUseProgram(p);
+            upload_scene_uniforms(p, sc.seconds);
+            glRects(-1, -1, 1, 1);
+            FrameStats s = frame_stats(read_target(target));
+            EXPECT_TRUE(s.finite);
+            EXPECT_GT(s.max_rgb, 0.05f) << "picture is black";
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+            glUseProgram(0);
+            glDeleteProgram(p);
+        }
+    }
+    free_target(target);
+}
+
+// The sphere acceleration (ranking in the vertex stage, clump bounds, packed order, octant walk) against a
+// plain walk over all 256 spheres: a scene text whose pixels report both nearest hits.
+static const char* const ClumpCheckScene = R"(
+void sceneIntersect(vec3 ro, vec3 rd, inout Hit h) { hitSpheres(ro, rd, h); }
+Mat sceneMaterial(Hit h, vec3 p, vec3 rd) { Mat m; m.albedo = vec3(0.0); m.emit = vec3(0.0); m.rough = 0.0; m.metal = 0.0; return m; }
+vec3 sceneSky(vec3 rd) { return vec3(0.0); }
+void main()
+{
+    vec2 p = (2.0 * gl_FragCoord.xy - resolution) / resolution.y;
+    vec3 eye = vec3(sin(time) * 12.0, 2.0 + 4.0 * cos(time * 3.0), -18.0 + cos(time) * 12.0);
+    vec3 right;
+    vec3 up;
+    vec3 rd = cameraDir(eye, vec3(0.0, 0.0, -18.0), 0.0, 1.2, p, right, up);
+    Hit fast;
+    fast.t = FAR;
+    fast.id = ID_NONE;
+    hitSpheres(eye, rd, fast);
+    Hit ref;
+    ref.t = FAR;
+    ref.id = ID_NONE;
+    for (int i = 0; i < 256; i++)
+        hitSphere(float(i), eye, rd, ref);
+    gl_FragColor = vec4(float(fast.id), float(ref.id), fast.t, ref.t);
+}
+)";
+
+TEST_F(ShadersTest, ClumpedSphereWalkFindsTheSameNearestHitAsThePlainWalk) {
+    std::string log;
+    GLuint p = link_program("#define SAMPLES 1\n" + read_text("pt01.vsh"),
+                            "#define SAMPLES 1\n" + read_text("prelude.glsl") + ClumpCheckScene, log);
+    ASSERT_NE(p, 0u) << log;
+    // Sphere sets: the heap, the seeded 16 x 16 grid at rest, and every sphere on one point.
+    std::vector<float> heap = plausible_spheres();
+    std::vector<float> grid;
+    std::vector<float> point;
+    for (int i = 0; i < 16; i++) {
+        for (int j = 0; j < 16; j++) {
+            grid.insert(grid.end(), {float(i - 8), float(j - 8), -20.0f,
+                                     0.01f + 0.4f * float((i * 7 + j * 13) % 17) / 16.0f});
+            point.insert(point.end(), {0.0f, 0.0f, -20.0f, 2.5f + 0.001f * float(i * 16 + j)});
+        }
+    }
+    struct SetCase {
+        const char* name;
+        const std::vector<float>* spheres;
+    };
+    const SetCase sets[] = {{"heap", &heap}, {"grid", &grid}, {"point", &point}};
+    Target target = make_target();
+    for (const SetCase& set : sets) {
+        for (float view : {0.0f, 1.3f, 2.6f, 4.0f}) {
+            SCOPED_TRACE(std::string(set.name) + " view " + std::to_string(view));
+            bind_framebuffer(GL_FRAMEBUFFER_EXT, target.fbo);
+            glViewport(0, 0, FrameW, FrameH);
+            glUseProgram(p);
+            upload_scene_uniforms(p, view);
+            glUniform4fv(glGetUniformLocation(p, "spherePos"), 256, set.spheres->data());
+            glRects(-1, -1, 1, 1);
+            std::vector<float> px = read_target(target);
+            int hits = 0;
+            int mismatches = 0;
+            for (size_t i = 0; i < px.size(); i += 4) {
+                if (px[i + 1] >= 0.0f) hits++;
+                // Equal distances from two spheres may pick either one.
+                bool same = px[i] == px[i + 1] || std::fabs(px[i + 2] - px[i + 3]) < 1e-4f;
+                if (!same) mismatches++;
+            }
+            EXPECT_EQ(mismatches, 0);
+            EXPECT_GT(hits, static_cast<int>(px.size() / 4 / 50)) << "the view misses the spheres";
+        }
+    }
+    free_target(target);
+    glUseProgram(0);
+    glDeleteProgram(p);
+}
+
+TEST_F(ShadersTest, VertexStagesCompileWithAndWithoutThePrefix) {
+    for (const char* name : {"pt01.vsh", "post.vsh"}) {
+        for (const char* prefix : {"", "#define SAMPLES 25\n"}) {
+            SCOPED_TRACE(std::string(name) + " prefix '" + prefix + "'");
+            std::string log;
+            GLuint s = compile_stage(GL_VERTEX_SHADER, prefix + read_text(name), log);
+            EXPECT_NE(s, 0u) << log;
+            glDeleteShader(s);
+        }
+    }
+}
+
+// Every uniform a program keeps must have the type the passes upload with; GL drops the ones a text
+// does not use, which the passes tolerate.
+TEST_F(ShadersTest, ActiveUniformsHaveTheUploadedTypes) {
+    struct Expected {
+        const char* name;
+        GLenum type;
+    };
+    const Expected scene_types[] = {
+        {"spherePos", GL_FLOAT_VEC4}, {"vertices", GL_FLOAT_VEC3},   {"boxMin", GL_FLOAT_VEC3},
+        {"boxMax", GL_FLOAT_VEC3},    {"resolution", GL_FLOAT_VEC2}, {"mouse", GL_FLOAT_VEC2},
+        {"time", GL_FLOAT},           {"texture", GL_SAMPLER_2D},    {"texture2", GL_SAMPLER_2D},
+        {"texture3", GL_SAMPLER_2D},  {"campos", GL_FLOAT_VEC3},     {"camtar", GL_FLOAT_VEC3},
+        {"camup", GL_FLOAT_VEC3},
+    };
+    const Expected post_types[] = {
+        {"renderedTexture", GL_SAMPLER_2D},
+        {"backBuffer", GL_SAMPLER_2D},
+        {"logoTexture", GL_SAMPLER_2D},
+        {"fpar", GL_FLOAT_VEC4},
+        {"resolution", GL_FLOAT_VEC2},
+        {"mouse", GL_FLOAT_VEC2},
+        {"time", GL_FLOAT},
+        {"flashColor", GL_FLOAT_VEC4},
+        {"rgbOffset", GL_FLOAT},
+        {"blurSize", GL_FLOAT_VEC2},
+        {"blurDir", GL_FLOAT_VEC2},
+        {"useEffect", GL_INT},
+        {"displayLogo", GL_INT},
+        {"logoColor", GL_FLOAT_VEC4},
+        {"logoScale", GL_FLOAT_VEC2},
+        {"logoOffset", GL_FLOAT_VEC2},
+    };
+    auto check = [](GLuint p, const Expected* table, size_t count, int& found) {
+        GLint active = 0;
+        glGetProgramiv(p, GL_ACTIVE_UNIFORMS, &active);
+        for (GLint i = 0; i < active; i++) {
+            char name[256] = {};
+            GLint size = 0;
+            GLenum type = 0;
+            glGetActiveUniform(p, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
+            std::string base(name);
+            base = base.substr(0, base.find('['));
+            for (size_t k = 0; k < count; k++) {
+                if (base == table[k].name) {
+                    EXPECT_EQ(type, table[k].type) << base;
+                    found++;
+                }
+            }
+        }
+    };
+    int scene_found = 0;
+    for (const SceneCase& sc : SceneCases) {
+        SCOPED_TRACE(sc.name);
+        std::string log;
+        GLuint p = build_scene(sc.name, "#define SAMPLES 1\n", log);
+        ASSERT_NE(p, 0u) << log;
+        check(p, scene_types, sizeof scene_types / sizeof scene_types[0], scene_found);
+        // Where the spheres are used, the array must hold every uploaded sphere.
+        if (glGetUniformLocation(p, "spherePos") != -1) {
+            EXPECT_NE(glGetUniformLocation(p, "spherePos[255]"), -1);
+        }
+        glDeleteProgram(p);
+    }
+    EXPECT_GT(scene_found, 40);
+    std::string log;
+    GLuint post = link_program(read_text("post.vsh"), read_text("post.fsh"), log);
+    ASSERT_NE(post, 0u) << log;
+    int post_found = 0;
+    check(post, post_types, sizeof post_types / sizeof post_types[0], post_found);
+    EXPECT_GE(post_found, 10);
+    glDeleteProgram(post);
+}
+
+// Runs the post program over a flat scene colour, feeding its own output back as the next frame's
+// backBuffer, as the show does.
+struct PostRun {
+    GLuint program = 0;
+    GLuint scene = 0;
+    GLuint logo = 0;
+    Target out[2];
+    int frame = 0;
+};
+
+static void post_frame(PostRun& r, float show_seconds, int effect) {
+    Target& dst = r.out[r.frame & 1];
+    const Target& back = r.out[(r.frame + 1) & 1];
+    r.frame++;
+    bind_framebuffer(GL_FRAMEBUFFER_EXT, dst.fbo);
+    glViewport(0, 0, FrameW, FrameH);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, r.scene);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, back.tex);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, r.logo);
+    glActiveTexture(GL_TEXTURE0);
+    GLuint p = r.program;
+    glUseProgram(p);
+    const float fpar[16] = {};
+    const float res[2] = {FrameW, FrameH};
+    const float mouse[2] = {0.5f, 0.5f};
+    const float white[4] = {1, 1, 1, 1};
+    const float blur_size[2] = {0.001f, 0.001f};
+    const float blur_dir[2] = {std::cos(show_seconds) * 0.005f, 0.0f};
+    const float scale[2] = {1, 1};
+    const float offset[2] = {0, 0};
+    glUniform1i(glGetUniformLocation(p, "renderedTexture"), 0);
+    glUniform1i(glGetUniformLocation(p, "backBuffer"), 1);
+    glUniform1i(glGetUniformLocation(p, "logoTexture"), 2);
+    glUniform4fv(glGetUniformLocation(p, "fpar"), 4, fpar);
+    glUniform2fv(glGetUniformLocation(p, "resolution"), 1, res);
+    glUniform2fv(glGetUniformLocation(p, "mouse"), 1, mouse);
+    glUniform1f(glGetUniformLocation(p, "time"), show_seconds);
+    glUniform4fv(glGetUniformLocation(p, "flashColor"), 1, white);
+    glUniform1f(glGetUniformLocation(p, "rgbOffset"), 0.0f);
+    glUniform2fv(glGetUniformLocation(p, "blurSize"), 1, blur_size);
+    glUniform2fv(glGetUniformLocation(p, "blurDir"), 1, blur_dir);
+    glUniform1i(glGetUniformLocation(p, "useEffect"), effect);
+    glUniform1i(glGetUniformLocation(p, "displayLogo"), 0);
+    glUniform4fv(glGetUniformLocation(p, "logoColor"), 1, white);
+    glUniform2fv(glGetUniformLocation(p, "logoScale"), 1, scale);
+    glUniform2fv(glGetUniformLocation(p, "logoOffset"), 1, offset);
+    glRects(-1, -1, 1, 1);
+}
+
+static PostRun start_post(float scene_level) {
+    PostRun r;
+    std::string log;
+    r.program = link_program(read_text("post.vsh"), read_text("post.fsh"), log);
+    EXPECT_NE(r.program, 0u) << log;
+    std::vector<float> flat(static_cast<size_t>(FrameW) * FrameH * 4, scene_level);
+    r.scene = make_texture(FrameW, FrameH, GL_RGBA32F_ARB, GL_FLOAT, flat.data());
+    std::vector<unsigned char> opaque(64 * 32 * 4, 255);
+    r.logo = make_texture(64, 32, GL_RGBA, GL_UNSIGNED_BYTE, opaque.data());
+    r.out[0] = make_target();
+    r.out[1] = make_target();
+    return r;
+}
+
+static void end_post(PostRun& r) {
+    free_target(r.out[0]);
+    free_target(r.out[1]);
+    glDeleteTextures(1, &r.scene);
+    glDeleteTextures(1, &r.logo);
+    glDeleteProgram(r.program);
+}
+
+static FrameStats last_post_frame(const PostRun& r) {
+    return frame_stats(read_target(r.out[(r.frame + 1) & 1]));
+}
+
+TEST_F(ShadersTest, PostFeedbackSettlesInsteadOfBrightening) {
+    // Scene levels from black to far past white, in the middle of a scene, away from any cut.
+    for (float level : {0.0f, 0.3f, 1.0f, 8.0f}) {
+        SCOPED_TRACE(level);
+        PostRun r = start_post(level);
+        ASSERT_NE(r.program, 0u);
+        std::vector<float> means;
+        for (int f = 0; f < 40; f++) {
+            post_frame(r, 30.0f + f * 0.04f, 4);
+            FrameStats s = last_post_frame(r);
+            ASSERT_TRUE(s.finite);
+            ASSERT_LE(s.max_rgb, 1.0f);
+            means.push_back(s.mean_rgb);
+        }
+        // Settled: the last frames move only by the grain.
+        EXPECT_NEAR(means[39], means[29], 0.01f);
+        if (level > 0.0f) {
+            EXPECT_GT(means[39], 0.05f);
+        }
+        end_post(r);
+    }
+}
+
+TEST_F(ShadersTest, PostEffectsGradeBrightnessInOrder) {
+    // Both grades keep black dark, mid grey mid, and do not clip a moderately bright scene to white.
+    for (int effect : {4, 0}) {
+        SCOPED_TRACE(effect);
+        float previous = -1.0f;
+        for (float level : {0.0f, 0.18f, 1.0f}) {
+            PostRun r = start_post(level);
+            for (int f = 0; f < 20; f++) post_frame(r, 200.0f + f * 0.04f, effect);
+            FrameStats s = last_post_frame(r);
+            EXPECT_TRUE(s.finite);
+            EXPECT_GT(s.mean_rgb, previous) << "level " << level;
+            if (level == 0.0f) {
+                EXPECT_LT(s.mean_rgb, 0.05f);
+            }
+            if (level == 1.0f) {
+                EXPECT_LT(s.mean_rgb, 0.97f);
+            }
+            previous = s.mean_rgb;
+            end_post(r);
+        }
+    }
+}
+
+TEST_F(ShadersTest, PostFlashesAtACutAndShowsTheTitleBeforeTheCredits) {
+    struct Case {
+        float seconds;
+        bool bright; // the frame centre is lit far above the dark scene
+    };
+    const Case cases[] = {
+        {57.55f, true},  // just after a cut: the flash
+        {70.0f, false},  // mid scene: no flash
+        {192.9f, true},  // between the last scene and the credits: the logo
+        {194.9f, false}, // credits running: neither
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        PostRun r = start_post(0.0f);
+        // Twelve frames of 1 ms: the temporal smoothing has settled, the time has not moved.
+        for (int f = 0; f < 12; f++) post_frame(r, c.seconds + f * 0.001f, c.seconds < 193.961f ? 4 : 0);
+        std::vector<float> px = read_target(r.out[(r.frame + 1) & 1]);
+        size_t centre = (static_cast<size_t>(FrameH / 2) * FrameW + FrameW / 2) * 4;
+        if (c.bright) {
+            EXPECT_GT(px[centre], 0.5f);
+        } else {
+            EXPECT_LT(px[centre], 0.1f);
+        }
+        end_post(r);
+    }
+}
+
+} // namespace
