@@ -49,6 +49,7 @@ static RunResult run(const std::string& folder, const std::string& command, cons
     result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.Out = slurp(scratch + ".out");
     result.Err = slurp(scratch + ".err");
+    std::system(("rm -f '" + scratch + ".in' '" + scratch + ".out' '" + scratch + ".err'").c_str());
     return result;
 }
 
@@ -222,6 +223,9 @@ TEST(RenderCapture, WritesThePixelsOfTheLiveFramePath) {
         for (int i = 0; i < 1920 * 4; i++) differ += png_row[i] != gl_row[i];
     }
     EXPECT_EQ(0u, differ);
+    size_t lit = 0;
+    for (size_t i = 0; i < live.size(); i += 4) lit += live[i] != live[0] || live[i + 1] != live[1];
+    EXPECT_GT(lit, 1000u) << "a flat picture would make the comparison prove little";
 
     // The low build is SAMPLES 1 throughout: the high build with --samples 1 must draw the same pixels.
     RunResult overridden =
@@ -236,6 +240,7 @@ TEST(RenderCapture, WritesThePixelsOfTheLiveFramePath) {
     EXPECT_EQ(0, std::memcmp(captured, same, static_cast<size_t>(1920) * 1080 * 4));
     stbi_image_free(same);
     stbi_image_free(captured);
+    std::system(("rm -rf '" + folder + "' '" + folder + "-samples' '" + timings + "'").c_str());
 }
 
 } // namespace
