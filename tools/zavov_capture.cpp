@@ -35,8 +35,8 @@
 
 constexpr int CaptureWidth = 1920;
 constexpr int CaptureHeight = 1080;
-constexpr int SettleMs = 1000;     // show-time ms before --from whose frames are drawn, not written
-constexpr int ReferenceFrames = 3; // captured frames that also time the reference shader
+constexpr int SettleMs = 1000;    // show-time ms before --from whose frames are drawn, not written
+constexpr int ReferenceDraws = 3; // timed draws of the reference shader, after the first captured frame
 
 static const char* const ProgramNames[ProgramCount] = {
     "pt01",    "scene01", "scene02", "scene03", "scene04", "scene05",
@@ -127,6 +127,7 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
             usage();
             std::exit(0);
         }
+        // For scripts/bench, so not in the usage text: also time the reference shader.
         if (flag == "--reference") {
             options->Reference = true;
             continue;
@@ -505,7 +506,7 @@ int main(int argc, char** argv) {
 
     std::vector<unsigned char> pixels(static_cast<size_t>(CaptureWidth) * CaptureHeight * 4);
     std::vector<FrameTiming> timings;
-    int reference_left = reference != 0 ? ReferenceFrames : 0;
+    bool reference_due = reference != 0;
     double started = now_ms();
     int status = 0;
     for (long n = 0; n <= last; n++) {
@@ -541,12 +542,16 @@ int main(int argc, char** argv) {
             timings.push_back({t, name, cpu_ms, gpu_ms});
             if (timings_file != nullptr)
                 std::fprintf(timings_file, "%d,%s,%.3f,%.3f\n", t, name, cpu_ms, gpu_ms);
-            if (reference_left > 0) {
-                reference_left--;
-                FrameTiming row = {t, "reference", 0.0, time_reference(reference)};
-                timings.push_back(row);
-                if (timings_file != nullptr)
-                    std::fprintf(timings_file, "%d,reference,0.000,%.3f\n", t, row.GpuMs);
+            if (reference_due) {
+                reference_due = false;
+                // The first draw of a program compiles it: not part of its cost.
+                time_reference(reference);
+                for (int i = 0; i < ReferenceDraws; i++) {
+                    FrameTiming row = {t, "reference", 0.0, time_reference(reference)};
+                    timings.push_back(row);
+                    if (timings_file != nullptr)
+                        std::fprintf(timings_file, "%d,reference,0.000,%.3f\n", t, row.GpuMs);
+                }
             }
         }
         SDL_GL_SwapWindow(window);
