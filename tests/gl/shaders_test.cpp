@@ -2,11 +2,11 @@
 // with the prelude and each build's SAMPLES prefix, draws a finite, non-black picture from a plausible sphere
 // set, and declares its uniforms with the types the passes upload; the post program grades, stays stable
 // under its own feedback and shows the title between the last scene and the credits.
-#define GL_GLEXT_PROTOTYPES 1
+#include "tests/gl/gl_support.h"
+
+#include "app/show_state.h"
+
 #include <SDL.h>
-#include <GL/gl.h>
-#include <GL/glext.h>
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
@@ -19,42 +19,32 @@ namespace {
 constexpr int FrameW = 48; // pixels
 constexpr int FrameH = 27; // pixels
 
-// The framebuffer-object calls are not exported by the GL library: fetched once the context exists.
-static PFNGLGENFRAMEBUFFERSEXTPROC gen_framebuffers = nullptr;
-static PFNGLDELETEFRAMEBUFFERSEXTPROC delete_framebuffers = nullptr;
-static PFNGLBINDFRAMEBUFFEREXTPROC bind_framebuffer = nullptr;
-static PFNGLFRAMEBUFFERTEXTURE2DEXTPROC framebuffer_texture = nullptr;
-
-struct GlContext {
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
+// The calls these tests need beyond the show's entry table: the GL library exports only GL 1.1.
+struct ExtraGl {
+    PFNGLDELETEFRAMEBUFFERSEXTPROC glDeleteFramebuffersEXT;
+    PFNGLGETPROGRAMIVPROC glGetProgramiv;
+    PFNGLGETACTIVEUNIFORMPROC glGetActiveUniform;
+    PFNGLGETATTACHEDSHADERSPROC glGetAttachedShaders;
+    PFNGLDELETEPROGRAMPROC glDeleteProgram;
+    PFNGLDELETESHADERPROC glDeleteShader;
 };
 
-static GlContext& gl_context() {
-    static GlContext ctx;
-    if (ctx.context) return ctx;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return ctx;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    ctx.window = SDL_CreateWindow("shaders_test", 0, 0, 1920, 1080, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (ctx.window) ctx.context = SDL_GL_CreateContext(ctx.window);
-    if (ctx.context) {
-        gen_framebuffers =
-            reinterpret_cast<PFNGLGENFRAMEBUFFERSEXTPROC>(SDL_GL_GetProcAddress("glGenFramebuffersEXT"));
-        delete_framebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSEXTPROC>(
-            SDL_GL_GetProcAddress("glDeleteFramebuffersEXT"));
-        bind_framebuffer =
-            reinterpret_cast<PFNGLBINDFRAMEBUFFEREXTPROC>(SDL_GL_GetProcAddress("glBindFramebufferEXT"));
-        framebuffer_texture = reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DEXTPROC>(
-            SDL_GL_GetProcAddress("glFramebufferTexture2DEXT"));
-        if (!gen_framebuffers || !delete_framebuffers || !bind_framebuffer || !framebuffer_texture) {
-            SDL_GL_DeleteContext(ctx.context);
-            ctx.context = nullptr;
-        }
-    }
-    return ctx;
+static ExtraGl Extra; // filled by load_extra_gl once the harness's context is current
+
+// 1 when every extra call was found.
+static int load_extra_gl() {
+    Extra.glDeleteFramebuffersEXT =
+        reinterpret_cast<PFNGLDELETEFRAMEBUFFERSEXTPROC>(SDL_GL_GetProcAddress("glDeleteFramebuffersEXT"));
+    Extra.glGetProgramiv = reinterpret_cast<PFNGLGETPROGRAMIVPROC>(SDL_GL_GetProcAddress("glGetProgramiv"));
+    Extra.glGetActiveUniform =
+        reinterpret_cast<PFNGLGETACTIVEUNIFORMPROC>(SDL_GL_GetProcAddress("glGetActiveUniform"));
+    Extra.glGetAttachedShaders =
+        reinterpret_cast<PFNGLGETATTACHEDSHADERSPROC>(SDL_GL_GetProcAddress("glGetAttachedShaders"));
+    Extra.glDeleteProgram =
+        reinterpret_cast<PFNGLDELETEPROGRAMPROC>(SDL_GL_GetProcAddress("glDeleteProgram"));
+    Extra.glDeleteShader = reinterpret_cast<PFNGLDELETESHADERPROC>(SDL_GL_GetProcAddress("glDeleteShader"));
+    return Extra.glDeleteFramebuffersEXT && Extra.glGetProgramiv && Extra.glGetActiveUniform &&
+           Extra.glGetAttachedShaders && Extra.glDeleteProgram && Extra.glDeleteShader;
 }
 
 static std::string shader_dir() {
@@ -74,61 +64,40 @@ static std::string read_text(const std::string& name) {
     return text;
 }
 
-// Compiles one stage; on failure returns 0 and puts the info log in `log`.
-static GLuint compile_stage(GLenum type, const std::string& text, std::string& log) {
-    GLuint s = glCreateShader(type);
-    const char* src = text.c_str();
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char buf[8192] = {};
-        glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
-        log = buf;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-static GLuint link_program(const std::string& vs, const std::string& fs, std::string& log) {
-    GLuint v = compile_stage(GL_VERTEX_SHADER, vs, log);
-    if (!v) return 0;
-    GLuint f = compile_stage(GL_FRAGMENT_SHADER, fs, log);
-    if (!f) return 0;
-    GLuint p = glCreateProgram();
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char buf[8192] = {};
-        glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
-        log = buf;
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
+// Deletes a program and the two stages gl_make_program attached to it.
+static void free_program(GLuint p) {
+    GLuint shaders[2] = {0, 0};
+    GLsizei count = 0;
+    Extra.glGetAttachedShaders(p, 2, &count, shaders);
+    Extra.glDeleteProgram(p);
+    for (GLsizei i = 0; i < count; i++) Extra.glDeleteShader(shaders[i]);
 }
 
 // The texts a scene program is built from, as the build joins them: prefix, then the stage; the prelude goes
 // in front of the fragment text only.
 static GLuint build_scene(const std::string& name, const std::string& prefix, std::string& log) {
-    return link_program(prefix + read_text("pt01.vsh"),
-                        prefix + read_text("prelude.glsl") + read_text(name + ".fsh"), log);
+    return gl_make_program((prefix + read_text("pt01.vsh")).c_str(),
+                           (prefix + read_text("prelude.glsl") + read_text(name + ".fsh")).c_str(), &log);
 }
 
-static GLuint make_texture(int w, int h, GLenum internal, GLenum type, const void* pixels) {
-    GLuint t = 0;
-    glGenTextures(1, &t);
-    glBindTexture(GL_TEXTURE_2D, t);
+// The harness makes nearest, clamped textures; these tests sample linearly with repeat, as the show's
+// images do. Applies to the texture bound on the active unit.
+static void sample_linear_repeat() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, internal, w, h, 0, GL_RGBA, type, pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+}
+
+static GLuint linear_texture_byte(int w, int h, const unsigned char* rgba) {
+    GLuint t = gl_make_texture_byte(w, h, rgba);
+    sample_linear_repeat();
+    return t;
+}
+
+static GLuint linear_texture_float(int w, int h, const float* rgba) {
+    GLuint t = gl_make_texture_float(w, h, rgba);
+    sample_linear_repeat();
     return t;
 }
 
@@ -144,7 +113,7 @@ static GLuint pattern_texture(int w, int h, int seed) {
             p[3] = 255;
         }
     }
-    return make_texture(w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return linear_texture_byte(w, h, px.data());
 }
 
 // A float render target of FrameW x FrameH.
@@ -155,23 +124,21 @@ struct Target {
 
 static Target make_target() {
     Target t;
-    t.tex = make_texture(FrameW, FrameH, GL_RGBA32F_ARB, GL_FLOAT, nullptr);
-    gen_framebuffers(1, &t.fbo);
-    bind_framebuffer(GL_FRAMEBUFFER_EXT, t.fbo);
-    framebuffer_texture(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, t.tex, 0);
+    t.tex = linear_texture_float(FrameW, FrameH, nullptr);
+    Show.Gl.glGenFramebuffersEXT(1, &t.fbo);
+    Show.Gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, t.fbo);
+    Show.Gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, t.tex, 0);
     return t;
 }
 
 static void free_target(Target& t) {
-    delete_framebuffers(1, &t.fbo);
+    Extra.glDeleteFramebuffersEXT(1, &t.fbo);
     glDeleteTextures(1, &t.tex);
 }
 
 static std::vector<float> read_target(const Target& t) {
-    std::vector<float> px(static_cast<size_t>(FrameW) * FrameH * 4);
-    bind_framebuffer(GL_FRAMEBUFFER_EXT, t.fbo);
-    glReadPixels(0, 0, FrameW, FrameH, GL_RGBA, GL_FLOAT, px.data());
-    return px;
+    Show.Gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, t.fbo);
+    return gl_read_pixels_float(0, 0, FrameW, FrameH);
 }
 
 struct FrameStats {
@@ -231,36 +198,35 @@ static void upload_scene_uniforms(GLuint p, float scene_seconds) {
     const float mouse[2] = {0.5f, 0.5f};
     const float zero[3] = {0, 0, 0};
     const float up[3] = {0, 1, 0};
-    glUniform4fv(glGetUniformLocation(p, "spherePos"), 256, spheres.data());
-    glUniform3fv(glGetUniformLocation(p, "vertices"), 8, cube);
-    glUniform3fv(glGetUniformLocation(p, "boxMin"), 1, box_min);
-    glUniform3fv(glGetUniformLocation(p, "boxMax"), 1, box_max);
-    glUniform2fv(glGetUniformLocation(p, "resolution"), 1, res);
-    glUniform2fv(glGetUniformLocation(p, "mouse"), 1, mouse);
-    glUniform1f(glGetUniformLocation(p, "time"), scene_seconds);
-    glUniform1i(glGetUniformLocation(p, "texture"), 0);
-    glUniform1i(glGetUniformLocation(p, "texture2"), 1);
-    glUniform1i(glGetUniformLocation(p, "texture3"), 2);
-    glUniform3fv(glGetUniformLocation(p, "campos"), 1, zero);
-    glUniform3fv(glGetUniformLocation(p, "camtar"), 1, zero);
-    glUniform3fv(glGetUniformLocation(p, "camup"), 1, up);
+    Show.Gl.glUniform4fv(Show.Gl.glGetUniformLocation(p, "spherePos"), 256, spheres.data());
+    Show.Gl.glUniform3fv(Show.Gl.glGetUniformLocation(p, "vertices"), 8, cube);
+    Show.Gl.glUniform3fv(Show.Gl.glGetUniformLocation(p, "boxMin"), 1, box_min);
+    Show.Gl.glUniform3fv(Show.Gl.glGetUniformLocation(p, "boxMax"), 1, box_max);
+    Show.Gl.glUniform2fv(Show.Gl.glGetUniformLocation(p, "resolution"), 1, res);
+    Show.Gl.glUniform2fv(Show.Gl.glGetUniformLocation(p, "mouse"), 1, mouse);
+    Show.Gl.glUniform1f(Show.Gl.glGetUniformLocation(p, "time"), scene_seconds);
+    Show.Gl.glUniform1i(Show.Gl.glGetUniformLocation(p, "texture"), 0);
+    Show.Gl.glUniform1i(Show.Gl.glGetUniformLocation(p, "texture2"), 1);
+    Show.Gl.glUniform1i(Show.Gl.glGetUniformLocation(p, "texture3"), 2);
+    Show.Gl.glUniform3fv(Show.Gl.glGetUniformLocation(p, "campos"), 1, zero);
+    Show.Gl.glUniform3fv(Show.Gl.glGetUniformLocation(p, "camtar"), 1, zero);
+    Show.Gl.glUniform3fv(Show.Gl.glGetUniformLocation(p, "camup"), 1, up);
 }
 
-class ShadersTest : public ::testing::Test {
+class ShadersTest : public GlTest {
   protected:
     void SetUp() override {
-        GlContext& ctx = gl_context();
-        ASSERT_NE(ctx.context, nullptr) << "no GL context: " << SDL_GetError();
-        // Other GL tests in this binary may have made their own context current.
-        ASSERT_EQ(SDL_GL_MakeCurrent(ctx.window, ctx.context), 0) << SDL_GetError();
+        GlTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(load_extra_gl()) << "a GL call the shader tests need is missing";
         ASSERT_FALSE(read_text("prelude.glsl").empty()) << "shader texts not found under " << shader_dir();
-        glActiveTexture(GL_TEXTURE0);
+        Show.Gl.glActiveTexture(GL_TEXTURE0);
         feedback = pattern_texture(64, 64, 0);
-        glActiveTexture(GL_TEXTURE1);
+        Show.Gl.glActiveTexture(GL_TEXTURE1);
         image = pattern_texture(128, 64, 1);
-        glActiveTexture(GL_TEXTURE2);
+        Show.Gl.glActiveTexture(GL_TEXTURE2);
         stone = pattern_texture(64, 64, 2);
-        glActiveTexture(GL_TEXTURE0);
+        Show.Gl.glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, feedback);
     }
 
@@ -268,8 +234,7 @@ class ShadersTest : public ::testing::Test {
         glDeleteTextures(1, &feedback);
         glDeleteTextures(1, &image);
         glDeleteTextures(1, &stone);
-        bind_framebuffer(GL_FRAMEBUFFER_EXT, 0);
-        glUseProgram(0);
+        // The next test's gl_reset_show unbinds the framebuffer and the program.
     }
 
     GLuint feedback = 0;
@@ -298,17 +263,17 @@ TEST_F(ShadersTest, EverySceneBuildsWithEachPrefixAndDrawsAFinitePicture) {
             std::string log;
             GLuint p = build_scene(sc.name, "#define SAMPLES " + std::to_string(samples) + "\n", log);
             ASSERT_NE(p, 0u) << log;
-            bind_framebuffer(GL_FRAMEBUFFER_EXT, target.fbo);
+            Show.Gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, target.fbo);
             glViewport(0, 0, FrameW, FrameH);
-            glUseProgram(p);
+            Show.Gl.glUseProgram(p);
             upload_scene_uniforms(p, sc.seconds);
-            glRects(-1, -1, 1, 1);
+            gl_draw_fullscreen();
             FrameStats s = frame_stats(read_target(target));
             EXPECT_TRUE(s.finite);
             EXPECT_GT(s.max_rgb, 0.05f) << "picture is black";
             EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-            glUseProgram(0);
-            glDeleteProgram(p);
+            Show.Gl.glUseProgram(0);
+            free_program(p);
         }
     }
     free_target(target);
@@ -342,8 +307,9 @@ void main()
 
 TEST_F(ShadersTest, ClumpedSphereWalkFindsTheSameNearestHitAsThePlainWalk) {
     std::string log;
-    GLuint p = link_program("#define SAMPLES 1\n" + read_text("pt01.vsh"),
-                            "#define SAMPLES 1\n" + read_text("prelude.glsl") + ClumpCheckScene, log);
+    GLuint p =
+        gl_make_program(("#define SAMPLES 1\n" + read_text("pt01.vsh")).c_str(),
+                        ("#define SAMPLES 1\n" + read_text("prelude.glsl") + ClumpCheckScene).c_str(), &log);
     ASSERT_NE(p, 0u) << log;
     // Sphere sets: the heap, the seeded 16 x 16 grid at rest, and every sphere on one point.
     std::vector<float> heap = plausible_spheres();
@@ -365,12 +331,12 @@ TEST_F(ShadersTest, ClumpedSphereWalkFindsTheSameNearestHitAsThePlainWalk) {
     for (const SetCase& set : sets) {
         for (float view : {0.0f, 1.3f, 2.6f, 4.0f}) {
             SCOPED_TRACE(std::string(set.name) + " view " + std::to_string(view));
-            bind_framebuffer(GL_FRAMEBUFFER_EXT, target.fbo);
+            Show.Gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, target.fbo);
             glViewport(0, 0, FrameW, FrameH);
-            glUseProgram(p);
+            Show.Gl.glUseProgram(p);
             upload_scene_uniforms(p, view);
-            glUniform4fv(glGetUniformLocation(p, "spherePos"), 256, set.spheres->data());
-            glRects(-1, -1, 1, 1);
+            Show.Gl.glUniform4fv(Show.Gl.glGetUniformLocation(p, "spherePos"), 256, set.spheres->data());
+            gl_draw_fullscreen();
             std::vector<float> px = read_target(target);
             int hits = 0;
             int mismatches = 0;
@@ -385,8 +351,8 @@ TEST_F(ShadersTest, ClumpedSphereWalkFindsTheSameNearestHitAsThePlainWalk) {
         }
     }
     free_target(target);
-    glUseProgram(0);
-    glDeleteProgram(p);
+    Show.Gl.glUseProgram(0);
+    free_program(p);
 }
 
 TEST_F(ShadersTest, VertexStagesCompileWithAndWithoutThePrefix) {
@@ -394,9 +360,9 @@ TEST_F(ShadersTest, VertexStagesCompileWithAndWithoutThePrefix) {
         for (const char* prefix : {"", "#define SAMPLES 25\n"}) {
             SCOPED_TRACE(std::string(name) + " prefix '" + prefix + "'");
             std::string log;
-            GLuint s = compile_stage(GL_VERTEX_SHADER, prefix + read_text(name), log);
+            GLuint s = gl_compile_shader(GL_VERTEX_SHADER, (prefix + read_text(name)).c_str(), &log);
             EXPECT_NE(s, 0u) << log;
-            glDeleteShader(s);
+            Extra.glDeleteShader(s);
         }
     }
 }
@@ -435,12 +401,12 @@ TEST_F(ShadersTest, ActiveUniformsHaveTheUploadedTypes) {
     };
     auto check = [](GLuint p, const Expected* table, size_t count, int& found) {
         GLint active = 0;
-        glGetProgramiv(p, GL_ACTIVE_UNIFORMS, &active);
+        Extra.glGetProgramiv(p, GL_ACTIVE_UNIFORMS, &active);
         for (GLint i = 0; i < active; i++) {
             char name[256] = {};
             GLint size = 0;
             GLenum type = 0;
-            glGetActiveUniform(p, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
+            Extra.glGetActiveUniform(p, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
             std::string base(name);
             base = base.substr(0, base.find('['));
             for (size_t k = 0; k < count; k++) {
@@ -459,19 +425,19 @@ TEST_F(ShadersTest, ActiveUniformsHaveTheUploadedTypes) {
         ASSERT_NE(p, 0u) << log;
         check(p, scene_types, sizeof scene_types / sizeof scene_types[0], scene_found);
         // Where the spheres are used, the array must hold every uploaded sphere.
-        if (glGetUniformLocation(p, "spherePos") != -1) {
-            EXPECT_NE(glGetUniformLocation(p, "spherePos[255]"), -1);
+        if (Show.Gl.glGetUniformLocation(p, "spherePos") != -1) {
+            EXPECT_NE(Show.Gl.glGetUniformLocation(p, "spherePos[255]"), -1);
         }
-        glDeleteProgram(p);
+        free_program(p);
     }
     EXPECT_GT(scene_found, 40);
     std::string log;
-    GLuint post = link_program(read_text("post.vsh"), read_text("post.fsh"), log);
+    GLuint post = gl_make_program(read_text("post.vsh").c_str(), read_text("post.fsh").c_str(), &log);
     ASSERT_NE(post, 0u) << log;
     int post_found = 0;
     check(post, post_types, sizeof post_types / sizeof post_types[0], post_found);
     EXPECT_GE(post_found, 10);
-    glDeleteProgram(post);
+    free_program(post);
 }
 
 // Runs the post program over a flat scene colour, feeding its own output back as the next frame's
@@ -488,17 +454,17 @@ static void post_frame(PostRun& r, float show_seconds, int effect) {
     Target& dst = r.out[r.frame & 1];
     const Target& back = r.out[(r.frame + 1) & 1];
     r.frame++;
-    bind_framebuffer(GL_FRAMEBUFFER_EXT, dst.fbo);
+    Show.Gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, dst.fbo);
     glViewport(0, 0, FrameW, FrameH);
-    glActiveTexture(GL_TEXTURE0);
+    Show.Gl.glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, r.scene);
-    glActiveTexture(GL_TEXTURE1);
+    Show.Gl.glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, back.tex);
-    glActiveTexture(GL_TEXTURE2);
+    Show.Gl.glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, r.logo);
-    glActiveTexture(GL_TEXTURE0);
+    Show.Gl.glActiveTexture(GL_TEXTURE0);
     GLuint p = r.program;
-    glUseProgram(p);
+    Show.Gl.glUseProgram(p);
     const float fpar[16] = {};
     const float res[2] = {FrameW, FrameH};
     const float mouse[2] = {0.5f, 0.5f};
@@ -507,34 +473,34 @@ static void post_frame(PostRun& r, float show_seconds, int effect) {
     const float blur_dir[2] = {std::cos(show_seconds) * 0.005f, 0.0f};
     const float scale[2] = {1, 1};
     const float offset[2] = {0, 0};
-    glUniform1i(glGetUniformLocation(p, "renderedTexture"), 0);
-    glUniform1i(glGetUniformLocation(p, "backBuffer"), 1);
-    glUniform1i(glGetUniformLocation(p, "logoTexture"), 2);
-    glUniform4fv(glGetUniformLocation(p, "fpar"), 4, fpar);
-    glUniform2fv(glGetUniformLocation(p, "resolution"), 1, res);
-    glUniform2fv(glGetUniformLocation(p, "mouse"), 1, mouse);
-    glUniform1f(glGetUniformLocation(p, "time"), show_seconds);
-    glUniform4fv(glGetUniformLocation(p, "flashColor"), 1, white);
-    glUniform1f(glGetUniformLocation(p, "rgbOffset"), 0.0f);
-    glUniform2fv(glGetUniformLocation(p, "blurSize"), 1, blur_size);
-    glUniform2fv(glGetUniformLocation(p, "blurDir"), 1, blur_dir);
-    glUniform1i(glGetUniformLocation(p, "useEffect"), effect);
-    glUniform1i(glGetUniformLocation(p, "displayLogo"), 0);
-    glUniform4fv(glGetUniformLocation(p, "logoColor"), 1, white);
-    glUniform2fv(glGetUniformLocation(p, "logoScale"), 1, scale);
-    glUniform2fv(glGetUniformLocation(p, "logoOffset"), 1, offset);
-    glRects(-1, -1, 1, 1);
+    Show.Gl.glUniform1i(Show.Gl.glGetUniformLocation(p, "renderedTexture"), 0);
+    Show.Gl.glUniform1i(Show.Gl.glGetUniformLocation(p, "backBuffer"), 1);
+    Show.Gl.glUniform1i(Show.Gl.glGetUniformLocation(p, "logoTexture"), 2);
+    Show.Gl.glUniform4fv(Show.Gl.glGetUniformLocation(p, "fpar"), 4, fpar);
+    Show.Gl.glUniform2fv(Show.Gl.glGetUniformLocation(p, "resolution"), 1, res);
+    Show.Gl.glUniform2fv(Show.Gl.glGetUniformLocation(p, "mouse"), 1, mouse);
+    Show.Gl.glUniform1f(Show.Gl.glGetUniformLocation(p, "time"), show_seconds);
+    Show.Gl.glUniform4fv(Show.Gl.glGetUniformLocation(p, "flashColor"), 1, white);
+    Show.Gl.glUniform1f(Show.Gl.glGetUniformLocation(p, "rgbOffset"), 0.0f);
+    Show.Gl.glUniform2fv(Show.Gl.glGetUniformLocation(p, "blurSize"), 1, blur_size);
+    Show.Gl.glUniform2fv(Show.Gl.glGetUniformLocation(p, "blurDir"), 1, blur_dir);
+    Show.Gl.glUniform1i(Show.Gl.glGetUniformLocation(p, "useEffect"), effect);
+    Show.Gl.glUniform1i(Show.Gl.glGetUniformLocation(p, "displayLogo"), 0);
+    Show.Gl.glUniform4fv(Show.Gl.glGetUniformLocation(p, "logoColor"), 1, white);
+    Show.Gl.glUniform2fv(Show.Gl.glGetUniformLocation(p, "logoScale"), 1, scale);
+    Show.Gl.glUniform2fv(Show.Gl.glGetUniformLocation(p, "logoOffset"), 1, offset);
+    gl_draw_fullscreen();
 }
 
 static PostRun start_post(float scene_level) {
     PostRun r;
     std::string log;
-    r.program = link_program(read_text("post.vsh"), read_text("post.fsh"), log);
+    r.program = gl_make_program(read_text("post.vsh").c_str(), read_text("post.fsh").c_str(), &log);
     EXPECT_NE(r.program, 0u) << log;
     std::vector<float> flat(static_cast<size_t>(FrameW) * FrameH * 4, scene_level);
-    r.scene = make_texture(FrameW, FrameH, GL_RGBA32F_ARB, GL_FLOAT, flat.data());
+    r.scene = linear_texture_float(FrameW, FrameH, flat.data());
     std::vector<unsigned char> opaque(64 * 32 * 4, 255);
-    r.logo = make_texture(64, 32, GL_RGBA, GL_UNSIGNED_BYTE, opaque.data());
+    r.logo = linear_texture_byte(64, 32, opaque.data());
     r.out[0] = make_target();
     r.out[1] = make_target();
     return r;
@@ -545,7 +511,7 @@ static void end_post(PostRun& r) {
     free_target(r.out[1]);
     glDeleteTextures(1, &r.scene);
     glDeleteTextures(1, &r.logo);
-    glDeleteProgram(r.program);
+    free_program(r.program);
 }
 
 static FrameStats last_post_frame(const PostRun& r) {
