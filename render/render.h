@@ -10,7 +10,8 @@ constexpr int BodyFrameMs = 27;              // show-time ms per baked frame
 struct RenderState {
     float LastFrameSeconds; // the previous frame's show time in seconds
     bool BodyBaked;         // the mass-spring body has been prepared and baked
-    // Rebuilt from the physics tables on every frame; kept here so a frame allocates nothing.
+    // Rebuilt from the physics tables on every frame; kept here, not on the stack, so the probe and the tests
+    // read exactly what the scene pass uploads.
     float SphereUniforms[SphereCapacity][4]; // "spherePos": x, y, z, radius
     float BoxMinUniforms[BoxCapacity][3];    // "boxMin": minimum corner of each box
     float BoxMaxUniforms[BoxCapacity][3];    // "boxMax": maximum corner of each box
