@@ -1,0 +1,570 @@
+// zavov-capture: renders the real show offline through the same start-up and frame code as the programs.
+// Show time advances by a fixed step per frame from 0. Frames before --from run their CPU side only, so the
+// physics is what a live run at that frame rate would have, and the GL side as well for the last second
+// before --from, so the frame feedback has settled. Each finished frame is read from the back buffer before
+// the swap and written as a PNG file, or piped to ffmpeg for an MP4 with the music.
+#include "app/show_state.h"
+#include "gpu/gpu.h"
+#include "render/render.h"
+#include "timeline/timeline.h"
+
+#include <SDL.h>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+constexpr int CaptureWidth = 1920;
+constexpr int CaptureHeight = 1080;
+constexpr int SettleMs = 1000;    // show-time ms before --from whose frames are drawn, not written
+constexpr int ReferenceDraws = 3; // timed draws of the reference shader, after the first captured frame
+
+static const char* const ProgramNames[ProgramCount] = {
+    "pt01",    "scene01", "scene02", "scene03", "scene04", "scene05",
+    "scene06", "scene07", "scene08", "scene09", "scene10", "post",
+};
+
+struct CaptureOptions {
+    Quality BuildQuality;
+    double Fps;          // frames per show second
+    std::string FpsText; // as given, for ffmpeg
+    int From;            // show-time ms of the first written frame
+    int To;              // show-time ms after which no frame is made
+    std::string Out;     // folder of PNG files, a .mp4 file, or "none"
+    int Samples;         // SAMPLES for the scene programs; 0 keeps the quality's prefixes
+    std::string Timings; // CSV of per-frame costs, or empty
+    bool Reference;      // also time the reference shader (for scripts/bench)
+};
+
+struct FrameTiming {
+    int T;
+    const char* Program;
+    double CpuMs;
+    double GpuMs;
+};
+
+static void usage() {
+    std::fprintf(
+        stderr,
+        "usage: zavov-capture [--quality high|medium|low] [--fps N] [--from MS] [--to MS]\n"
+        "                     [--out DIR|FILE.mp4|none] [--samples N] [--timings FILE.csv]\n"
+        "  Renders the show offline from build/dist (reads chunk/, textures/, music/).\n"
+        "  --quality   SAMPLES prefixes of the build to render (default high)\n"
+        "  --fps       frames per second of show time, up to 1000 (default 30)\n"
+        "  --from/--to show-time range in milliseconds (default 0 to 205000)\n"
+        "  --out       a folder for PNG files, a .mp4 file (needs ffmpeg; the music is muxed in), or\n"
+        "              none (default: capture.mp4 when ffmpeg is installed, else the folder capture)\n"
+        "  --samples   builds the scene programs with \"#define SAMPLES N\" instead\n"
+        "  --timings   writes t_ms,program,cpu_ms,gpu_ms per written frame and prints per-scene medians\n");
+}
+
+static int bad_argument(const char* what, const char* value) {
+    std::fprintf(stderr, "zavov-capture: %s: \"%s\"\n", what, value);
+    usage();
+    return 0;
+}
+
+static bool parse_int(const char* text, long low, long high, int* out) {
+    errno = 0;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno == ERANGE || value < low || value > high) return false;
+    *out = static_cast<int>(value);
+    return true;
+}
+
+static bool on_path(const char* program) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return false;
+    std::string dirs = path;
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string candidate = dirs.substr(start, end - start) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+static bool ends_with(const std::string& text, const char* suffix) {
+    size_t length = std::strlen(suffix);
+    return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
+}
+
+static int parse_options(int argc, char** argv, CaptureOptions* options) {
+    options->BuildQuality = QualityHigh;
+    options->Fps = 30.0;
+    options->FpsText = "30";
+    options->From = 0;
+    options->To = 205000;
+    options->Samples = 0;
+    options->Reference = false;
+    bool out_given = false;
+    for (int i = 1; i < argc; i++) {
+        std::string flag = argv[i];
+        if (flag == "--help" || flag == "-h") {
+            usage();
+            std::exit(0);
+        }
+        // For scripts/bench, so not in the usage text: also time the reference shader.
+        if (flag == "--reference") {
+            options->Reference = true;
+            continue;
+        }
+        if (flag != "--quality" && flag != "--fps" && flag != "--from" && flag != "--to" && flag != "--out" &&
+            flag != "--samples" && flag != "--timings")
+            return bad_argument("unknown argument", argv[i]);
+        if (i + 1 >= argc) return bad_argument("missing value after", argv[i]);
+        const char* value = argv[++i];
+        if (flag == "--quality") {
+            if (std::strcmp(value, "high") == 0)
+                options->BuildQuality = QualityHigh;
+            else if (std::strcmp(value, "medium") == 0)
+                options->BuildQuality = QualityMedium;
+            else if (std::strcmp(value, "low") == 0)
+                options->BuildQuality = QualityLow;
+            else
+                return bad_argument("--quality must be high, medium or low", value);
+        } else if (flag == "--fps") {
+            char* end = nullptr;
+            errno = 0;
+            double fps = std::strtod(value, &end);
+            if (end == value || *end != '\0' || errno != 0 || !(fps > 0.0) || fps > 1000.0)
+                return bad_argument("--fps must be a number above 0 and at most 1000", value);
+            options->Fps = fps;
+            options->FpsText = value;
+        } else if (flag == "--from") {
+            if (!parse_int(value, 0, 100000000, &options->From))
+                return bad_argument("--from must be show-time milliseconds, 0 or more", value);
+        } else if (flag == "--to") {
+            if (!parse_int(value, 0, 100000000, &options->To))
+                return bad_argument("--to must be show-time milliseconds, 0 or more", value);
+        } else if (flag == "--out") {
+            options->Out = value;
+            out_given = true;
+            if (options->Out.empty())
+                return bad_argument("--out must name a folder, a .mp4 file or none", value);
+        } else if (flag == "--samples") {
+            if (!parse_int(value, 1, 1000, &options->Samples))
+                return bad_argument("--samples must be a whole number from 1 to 1000", value);
+        } else if (flag == "--timings") {
+            options->Timings = value;
+            if (options->Timings.empty()) return bad_argument("--timings must name a file", value);
+        }
+    }
+    if (options->To < options->From) {
+        std::fprintf(stderr, "zavov-capture: --to (%d) lies before --from (%d)\n", options->To,
+                     options->From);
+        usage();
+        return 0;
+    }
+    if (!out_given) options->Out = on_path("ffmpeg") ? "capture.mp4" : "capture";
+    if (ends_with(options->Out, ".mp4") && !on_path("ffmpeg")) {
+        std::fprintf(stderr,
+                     "zavov-capture: writing %s needs ffmpeg, which is not installed; give a folder "
+                     "for PNG files instead\n",
+                     options->Out.c_str());
+        return 0;
+    }
+    return 1;
+}
+
+// Show time of frame n: a fixed step of 1000 / fps ms, rounded down, so the long-run rate is exact.
+static int frame_time(long n, double fps) {
+    return static_cast<int>(std::floor(static_cast<double>(n) * 1000.0 / fps + 1e-6));
+}
+
+static double now_ms() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+static const char* program_name(int handle) {
+    if (handle == 0) return "none";
+    for (int i = 0; i < ProgramCount; i++)
+        if (Show.Gpu.Programs[i] == static_cast<unsigned>(handle)) return ProgramNames[i];
+    return "unknown";
+}
+
+// ffmpeg reading raw RGBA frames (rows bottom-up, as GL reads them) on its stdin.
+struct Encoder {
+    pid_t Pid;
+    int Pipe; // write end
+};
+
+static bool start_encoder(const CaptureOptions& options, Encoder* encoder) {
+    std::string start_seconds = std::to_string(options.From / 1000.0);
+    std::string size = std::to_string(CaptureWidth) + "x" + std::to_string(CaptureHeight);
+    std::vector<const char*> args = {"ffmpeg",
+                                     "-hide_banner",
+                                     "-loglevel",
+                                     "error",
+                                     "-y",
+                                     "-f",
+                                     "rawvideo",
+                                     "-pixel_format",
+                                     "rgba",
+                                     "-video_size",
+                                     size.c_str(),
+                                     "-framerate",
+                                     options.FpsText.c_str(),
+                                     "-i",
+                                     "pipe:0"};
+    bool music = access(MusicPath, R_OK) == 0;
+    if (music) {
+        for (const char* arg : {"-ss", start_seconds.c_str(), "-i", MusicPath}) args.push_back(arg);
+    } else {
+        std::fprintf(stderr, "zavov-capture: %s not found: the video has no sound\n", MusicPath);
+    }
+    for (const char* arg : {"-map", "0:v", "-vf", "vflip", "-c:v", "libx264", "-preset", "veryfast", "-crf",
+                            "18", "-pix_fmt", "yuv420p"})
+        args.push_back(arg);
+    if (music)
+        for (const char* arg : {"-map", "1:a", "-c:a", "aac", "-shortest"}) args.push_back(arg);
+    args.push_back(options.Out.c_str());
+    args.push_back(nullptr);
+
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        dup2(fds[0], 0);
+        close(fds[0]);
+        close(fds[1]);
+        execvp("ffmpeg", const_cast<char* const*>(args.data()));
+        _exit(127);
+    }
+    close(fds[0]);
+    encoder->Pid = pid;
+    encoder->Pipe = fds[1];
+    return true;
+}
+
+static bool write_all(int fd, const unsigned char* data, size_t size) {
+    while (size > 0) {
+        ssize_t written = write(fd, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+static bool finish_encoder(Encoder* encoder) {
+    close(encoder->Pipe);
+    int status = 0;
+    if (waitpid(encoder->Pid, &status, 0) < 0) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+static bool write_png(const std::string& folder, int t, const std::vector<unsigned char>& pixels) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/t%06d.png", t);
+    std::string path = folder + name;
+    // GL's rows run bottom-up; PNG rows top-down.
+    const unsigned char* last_row = pixels.data() + static_cast<size_t>(CaptureHeight - 1) * CaptureWidth * 4;
+    return stbi_write_png(path.c_str(), CaptureWidth, CaptureHeight, 4, last_row, -CaptureWidth * 4) != 0;
+}
+
+static void print_progress(long done, long total, double started_ms, int t) {
+    double elapsed = (now_ms() - started_ms) / 1000.0;
+    char eta[32] = "--";
+    if (done > 0) {
+        long left =
+            static_cast<long>(elapsed / static_cast<double>(done) * static_cast<double>(total - done));
+        std::snprintf(eta, sizeof eta, "%ldm%02lds", left / 60, left % 60);
+    }
+    constexpr int BarWidth = 30;
+    int filled = total > 0 ? static_cast<int>(BarWidth * done / total) : BarWidth;
+    char bar[BarWidth + 1];
+    for (int i = 0; i < BarWidth; i++) bar[i] = i < filled ? '#' : '.';
+    bar[BarWidth] = '\0';
+    std::fprintf(stderr, "\r[%s] %3ld%%  frame %ld/%ld  t=%d ms  %s left ", bar,
+                 total > 0 ? 100 * done / total : 100, done, total, t, eta);
+    std::fflush(stderr);
+}
+
+// The reference the bench compares scene costs with: one primary ray per pixel against all 256 spheres of
+// "spherePos", the nearest hit shaded by its normal, a plain loop without culling.
+static const char* const ReferenceVertex = "void main() { gl_Position = gl_Vertex; }\n";
+static const char* const ReferenceFragment =
+    "uniform vec4 spherePos[256];\n"
+    "uniform vec2 resolution;\n"
+    "void main() {\n"
+    "    vec2 uv = (gl_FragCoord.xy * 2.0 - resolution) / resolution.y;\n"
+    "    vec3 ro = vec3(0.0, 0.0, -6.0);\n"
+    "    vec3 rd = normalize(vec3(uv, 1.5));\n"
+    "    float nearest = 1e20;\n"
+    "    vec3 normal = vec3(0.0);\n"
+    "    for (int i = 0; i < 256; i++) {\n"
+    "        vec3 oc = ro - spherePos[i].xyz;\n"
+    "        float b = dot(oc, rd);\n"
+    "        float h = b * b - dot(oc, oc) + spherePos[i].w * spherePos[i].w;\n"
+    "        if (h > 0.0) {\n"
+    "            float d = -b - sqrt(h);\n"
+    "            if (d > 0.0 && d < nearest) {\n"
+    "                nearest = d;\n"
+    "                normal = normalize(ro + d * rd - spherePos[i].xyz);\n"
+    "            }\n"
+    "        }\n"
+    "    }\n"
+    "    gl_FragColor = vec4(normal * 0.5 + 0.5, 1.0);\n"
+    "}\n";
+
+static GLuint build_reference() {
+    const GlEntryTable& gl = Show.Gl;
+    auto get_shader = reinterpret_cast<PFNGLGETSHADERIVPROC>(SDL_GL_GetProcAddress("glGetShaderiv"));
+    auto get_program = reinterpret_cast<PFNGLGETPROGRAMIVPROC>(SDL_GL_GetProcAddress("glGetProgramiv"));
+    if (get_shader == nullptr || get_program == nullptr) return 0;
+    GLuint program = gl.glCreateProgram();
+    const char* texts[2] = {ReferenceVertex, ReferenceFragment};
+    GLenum stages[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
+    for (int i = 0; i < 2; i++) {
+        GLuint shader = gl.glCreateShader(stages[i]);
+        gl.glShaderSource(shader, 1, &texts[i], nullptr);
+        gl.glCompileShader(shader);
+        GLint compiled = 0;
+        get_shader(shader, GL_COMPILE_STATUS, &compiled);
+        if (!compiled) return 0;
+        gl.glAttachShader(program, shader);
+    }
+    gl.glLinkProgram(program);
+    GLint linked = 0;
+    get_program(program, GL_LINK_STATUS, &linked);
+    return linked ? program : 0;
+}
+
+// Draws the reference into the scene target with this frame's spheres and returns its cost in ms. Leaves the
+// state the next frame starts from as post_process left it: window bound, feedback texture on unit 0.
+static double time_reference(GLuint program) {
+    const GlEntryTable& gl = Show.Gl;
+    glFinish();
+    double start = now_ms();
+    bind_scene_target();
+    gl.glUseProgram(program);
+    gl.glUniform4fv(gl.glGetUniformLocation(program, "spherePos"), Show.Sim.Spheres.Count,
+                    &Show.Render.SphereUniforms[0][0]);
+    gl.glUniform2fv(gl.glGetUniformLocation(program, "resolution"), 1, Show.Timeline.Params.Resolution);
+    glRects(-1, -1, 1, 1);
+    glFinish();
+    double cost = now_ms() - start;
+    gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    gl.glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, Show.Gpu.FeedbackTexture);
+    return cost;
+}
+
+static double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+static void print_medians(const std::vector<FrameTiming>& timings) {
+    std::vector<std::string> names;
+    for (const FrameTiming& timing : timings)
+        if (std::find(names.begin(), names.end(), timing.Program) == names.end())
+            names.push_back(timing.Program);
+    std::fprintf(stderr, "%-10s %7s %12s %12s\n", "program", "frames", "median cpu", "median gpu");
+    for (const std::string& name : names) {
+        std::vector<double> cpu, gpu;
+        for (const FrameTiming& timing : timings) {
+            if (name != timing.Program) continue;
+            cpu.push_back(timing.CpuMs);
+            gpu.push_back(timing.GpuMs);
+        }
+        std::fprintf(stderr, "%-10s %7zu %9.2f ms %9.2f ms\n", name.c_str(), cpu.size(), median(cpu),
+                     median(gpu));
+    }
+}
+
+static SDL_Window* open_window() {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr,
+                     "zavov-capture: no video: %s (run it on an X display, e.g. through "
+                     "tests/with-display)\n",
+                     SDL_GetError());
+        return nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_Window* window = SDL_CreateWindow("ZAVOV capture", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                          CaptureWidth, CaptureHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (window == nullptr) {
+        std::fprintf(stderr, "zavov-capture: no window: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (context == nullptr || SDL_GL_MakeCurrent(window, context) != 0) {
+        std::fprintf(stderr, "zavov-capture: no GL context: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    // The feedback copy takes the lower-left 1920x1080 of the window: a smaller drawable gives a wrong
+    // picture.
+    if (width != CaptureWidth || height != CaptureHeight) {
+        std::fprintf(stderr, "zavov-capture: the drawable is %dx%d, not %dx%d\n", width, height, CaptureWidth,
+                     CaptureHeight);
+        return nullptr;
+    }
+    Show.Window.Window = window;
+    Show.Window.GlContext = context;
+    return window;
+}
+
+int main(int argc, char** argv) {
+    CaptureOptions options;
+    if (!parse_options(argc, argv, &options)) return 2;
+    bool mp4 = ends_with(options.Out, ".mp4");
+    bool png = !mp4 && options.Out != "none";
+    if (png) {
+        mkdir(options.Out.c_str(), 0777);
+        struct stat info;
+        if (stat(options.Out.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            std::fprintf(stderr, "zavov-capture: cannot make the folder %s\n", options.Out.c_str());
+            return 1;
+        }
+    }
+    FILE* timings_file = nullptr;
+    if (!options.Timings.empty()) {
+        timings_file = std::fopen(options.Timings.c_str(), "w");
+        if (timings_file == nullptr) {
+            std::fprintf(stderr, "zavov-capture: cannot write %s: %s\n", options.Timings.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        std::fprintf(timings_file, "t_ms,program,cpu_ms,gpu_ms\n");
+    }
+    if (access("chunk/0.ck", R_OK) != 0)
+        std::fprintf(stderr, "zavov-capture: chunk/0.ck not found: run it from build/dist\n");
+
+    reset_show_state();
+    SDL_Window* window = open_window();
+    if (window == nullptr) return 1;
+    Show.Gpu.BuildQuality = options.BuildQuality;
+    static char samples_prefix[32];
+    if (options.Samples > 0) {
+        std::snprintf(samples_prefix, sizeof samples_prefix, "#define SAMPLES %d\n", options.Samples);
+        Show.Gpu.PrefixOverride = samples_prefix;
+    }
+    if (!intro_init()) {
+        std::fprintf(stderr, "zavov-capture: intro_init failed (a GL entry point is missing)\n");
+        return 1;
+    }
+    GLuint reference = 0;
+    if (options.Reference) {
+        reference = build_reference();
+        if (reference == 0) {
+            std::fprintf(stderr, "zavov-capture: the reference shader does not build\n");
+            return 1;
+        }
+    }
+
+    Encoder encoder = {0, -1};
+    if (mp4) {
+        signal(SIGPIPE, SIG_IGN);
+        if (!start_encoder(options, &encoder)) {
+            std::fprintf(stderr, "zavov-capture: cannot start ffmpeg\n");
+            return 1;
+        }
+    }
+
+    long first_drawn = 0, last = 0;
+    while (frame_time(last + 1, options.Fps) <= options.To) last++;
+    while (frame_time(first_drawn, options.Fps) < options.From - SettleMs) first_drawn++;
+    long total_drawn = last - first_drawn + 1;
+    if (frame_time(last, options.Fps) < options.From) total_drawn = 0;
+
+    std::vector<unsigned char> pixels(static_cast<size_t>(CaptureWidth) * CaptureHeight * 4);
+    std::vector<FrameTiming> timings;
+    bool reference_due = reference != 0;
+    double started = now_ms();
+    int status = 0;
+    for (long n = 0; n <= last; n++) {
+        int t = frame_time(n, options.Fps);
+        double cpu_start = now_ms();
+        prepare_frame(t);
+        double cpu_ms = now_ms() - cpu_start;
+        if (n < first_drawn) continue;
+        if (n == first_drawn) started = now_ms();
+
+        glFinish();
+        double gpu_start = now_ms();
+        draw_frame(t);
+        glFinish();
+        double gpu_ms = now_ms() - gpu_start;
+
+        if (t >= options.From) {
+            glReadBuffer(GL_BACK);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, CaptureWidth, CaptureHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            if (mp4 && !write_all(encoder.Pipe, pixels.data(), pixels.size())) {
+                std::fprintf(stderr, "\nzavov-capture: ffmpeg stopped taking frames\n");
+                status = 1;
+                break;
+            }
+            if (png && !write_png(options.Out, t, pixels)) {
+                std::fprintf(stderr, "\nzavov-capture: cannot write a PNG file into %s\n",
+                             options.Out.c_str());
+                status = 1;
+                break;
+            }
+            const char* name = program_name(nearest_int(Show.Timeline.Params.CurrentProgram));
+            timings.push_back({t, name, cpu_ms, gpu_ms});
+            if (timings_file != nullptr)
+                std::fprintf(timings_file, "%d,%s,%.3f,%.3f\n", t, name, cpu_ms, gpu_ms);
+            if (reference_due) {
+                reference_due = false;
+                // The first draw of a program compiles it: not part of its cost.
+                time_reference(reference);
+                for (int i = 0; i < ReferenceDraws; i++) {
+                    FrameTiming row = {t, "reference", 0.0, time_reference(reference)};
+                    timings.push_back(row);
+                    if (timings_file != nullptr)
+                        std::fprintf(timings_file, "%d,reference,0.000,%.3f\n", t, row.GpuMs);
+                }
+            }
+        }
+        SDL_GL_SwapWindow(window);
+        print_progress(n - first_drawn + 1, total_drawn, started, t);
+    }
+    std::fprintf(stderr, "\n");
+    if (mp4 && !finish_encoder(&encoder)) {
+        std::fprintf(stderr, "zavov-capture: ffmpeg failed to write %s\n", options.Out.c_str());
+        status = 1;
+    }
+    if (timings_file != nullptr) {
+        if (std::fclose(timings_file) != 0) status = 1;
+        print_medians(timings);
+    }
+    return status;
+}
