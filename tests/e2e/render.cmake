@@ -1,4 +1,4 @@
-# The tools against the live frame path, and the whole show played by intro_low.
+# The tools against the live frame path. (The whole show played by intro_low is app_e2e_full-show.)
 if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../gl/gl_support.cpp)
     add_executable(render_tool_tests ${CMAKE_CURRENT_LIST_DIR}/render_tools_test.cpp
                                      ${CMAKE_CURRENT_LIST_DIR}/../gl/gl_support.cpp)
@@ -9,7 +9,3 @@ if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../gl/gl_support.cpp)
     gtest_discover_tests(render_tool_tests PROPERTIES LABELS e2e DISCOVERY_TIMEOUT 120 RESOURCE_LOCK display)
 endif()
 
-add_test(NAME render_full_show
-         COMMAND ${ZAVOV_WITH_DISPLAY} bash ${CMAKE_CURRENT_LIST_DIR}/render_full_show.sh $<TARGET_FILE:intro_low>
-         WORKING_DIRECTORY ${ZAVOV_DIST})
-set_tests_properties(render_full_show PROPERTIES LABELS "e2e;long" TIMEOUT 400 PROCESSORS 2 RESOURCE_LOCK display)
