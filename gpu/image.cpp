@@ -25,9 +25,11 @@ static int chunks_fit(const unsigned char* bytes, long size) {
     for (int i = 0; i < 8; i++)
         if (bytes[i] != signature[i]) return 0;
     long at = 8;
-    while (size - at >= 12) {
-        unsigned length = read_be32(bytes + at);
-        if (length > static_cast<unsigned long>(size - at - 12)) return 0;
+    // A chunk is an 8-byte header, its data and a 4-byte check; the last one may lack its check (the decoder
+    // then fails on its own), but never data it declares.
+    while (size - at >= 8) {
+        unsigned long length = read_be32(bytes + at);
+        if (length > static_cast<unsigned long>(size - at - 8)) return 0;
         at += 12 + static_cast<long>(length);
     }
     return 1;

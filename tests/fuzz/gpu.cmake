@@ -21,7 +21,7 @@ if(ZAVOV_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
                                             -fno-sanitize=nonnull-attribute)
     target_link_options(png_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
     add_test(NAME png_fuzz
-        COMMAND bash -c "rm -rf \"$1\" && cp -r \"$2\" \"$1\" && \"$3\" -max_total_time=15 -timeout=10 -rss_limit_mb=2048 \"$1\""
+        COMMAND bash -c "rm -rf \"$1\" && cp -r \"$2\" \"$1\" && \"$3\" -max_total_time=15 -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=64 \"$1\""
                 _ ${CMAKE_CURRENT_BINARY_DIR}/png_fuzz_corpus ${CMAKE_CURRENT_LIST_DIR}/png_corpus
                 $<TARGET_FILE:png_fuzz>)
     set_tests_properties(png_fuzz PROPERTIES LABELS fuzz TIMEOUT 120)

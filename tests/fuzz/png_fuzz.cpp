@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
     if (file == nullptr) return 0;
     int width = 0, height = 0;
-    // A small limit keeps each run fast; the limit check itself is what matters here.
+    // A small limit keeps each run fast; with it no honest decode needs more than 4 MB, so the test runs with
+    // -malloc_limit_mb=64 and any allocation a lying file provokes fails the run (two such files are seeds).
     unsigned char* pixels = decode_image(file, 1024, &width, &height);
     std::fclose(file);
     if (pixels != nullptr) {

@@ -34,9 +34,10 @@ unsigned char* decode(std::vector<unsigned char> bytes, int limit, int* width, i
     return pixels;
 }
 
-// The file with its IEND chunk replaced by a chunk that declares `length` bytes and holds none.
-std::vector<unsigned char> with_lying_chunk(std::vector<unsigned char> png, const char* type,
-                                            unsigned length) {
+// The file with its IEND chunk replaced by a chunk header that declares `length` bytes, followed by only
+// `bytes_after` zero bytes.
+std::vector<unsigned char> with_lying_chunk(std::vector<unsigned char> png, const char* type, unsigned length,
+                                            int bytes_after = 16) {
     png.resize(png.size() - 12);
     const unsigned char header[8] = {
         static_cast<unsigned char>(length >> 24), static_cast<unsigned char>(length >> 16),
@@ -44,7 +45,7 @@ std::vector<unsigned char> with_lying_chunk(std::vector<unsigned char> png, cons
         static_cast<unsigned char>(type[0]),      static_cast<unsigned char>(type[1]),
         static_cast<unsigned char>(type[2]),      static_cast<unsigned char>(type[3])};
     png.insert(png.end(), header, header + 8);
-    png.insert(png.end(), 16, 0);
+    png.insert(png.end(), bytes_after, 0);
     return png;
 }
 
@@ -75,6 +76,8 @@ TEST(GpuImage, RefusesFilesItShouldNotDecode) {
         {"not a PNG", std::vector<unsigned char>(png.rbegin(), png.rend()), 1024},
         {"compressed chunk declaring 2 GB", with_lying_chunk(png, "IDAT", 0x7FFFFFF0u), 1024},
         {"any chunk declaring more than the file holds", with_lying_chunk(png, "tEXt", 1000), 1024},
+        {"last chunk header declaring 1 GB with nothing after it",
+         with_lying_chunk(png, "IDAT", 0x40000000u, 0), 1024},
         {"truncated inside the header", std::vector<unsigned char>(png.begin(), png.begin() + 20), 1024},
     };
     for (const Case& c : cases) {
