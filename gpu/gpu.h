@@ -76,6 +76,8 @@ void create_feedback_texture();
 void bind_scene_target();
 // The GL texture of a slot for binding: 0 (samples black) for a slot holding -1 or an index outside 0..8.
 unsigned texture_for_slot(int index);
+// The name of the program a handle belongs to: "none" for 0, "unknown" for a handle not in the table.
+const char* program_name_of(int handle);
 
 // Loads the GL entry points, builds the twelve programs with the loading bar, makes the textures and
 // render targets, then sets up the show. 0 only when a GL entry point is missing.

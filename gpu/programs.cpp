@@ -61,3 +61,10 @@ void build_programs() {
                       &Show.Gpu.Programs[program]);
     }
 }
+
+const char* program_name_of(int handle) {
+    if (handle == 0) return "none";
+    for (int slot = 0; slot < ProgramCount; slot++)
+        if (Show.Gpu.Programs[slot] == static_cast<unsigned>(handle)) return ProgramSources[slot].Name;
+    return "unknown";
+}

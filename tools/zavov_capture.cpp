@@ -38,11 +38,6 @@ constexpr int CaptureHeight = 1080;
 constexpr int SettleMs = 1000;    // show-time ms before --from whose frames are drawn, not written
 constexpr int ReferenceDraws = 3; // timed draws of the reference shader, after the first captured frame
 
-static const char* const ProgramNames[ProgramCount] = {
-    "pt01",    "scene01", "scene02", "scene03", "scene04", "scene05",
-    "scene06", "scene07", "scene08", "scene09", "scene10", "post",
-};
-
 struct CaptureOptions {
     Quality BuildQuality;
     double Fps;          // frames per show second
@@ -198,13 +193,6 @@ static int frame_time(long n, double fps) {
 static double now_ms() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-static const char* program_name(int handle) {
-    if (handle == 0) return "none";
-    for (int i = 0; i < ProgramCount; i++)
-        if (Show.Gpu.Programs[i] == static_cast<unsigned>(handle)) return ProgramNames[i];
-    return "unknown";
 }
 
 // ffmpeg reading raw RGBA frames (rows bottom-up, as GL reads them) on its stdin.
@@ -538,7 +526,7 @@ int main(int argc, char** argv) {
                 status = 1;
                 break;
             }
-            const char* name = program_name(nearest_int(Show.Timeline.Params.CurrentProgram));
+            const char* name = program_name_of(nearest_int(Show.Timeline.Params.CurrentProgram));
             timings.push_back({t, name, cpu_ms, gpu_ms});
             if (timings_file != nullptr)
                 std::fprintf(timings_file, "%d,%s,%.3f,%.3f\n", t, name, cpu_ms, gpu_ms);

@@ -12,19 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 
-// Names of the program table, in build order.
-static const char* const ProgramNames[ProgramCount] = {
-    "pt01",    "scene01", "scene02", "scene03", "scene04", "scene05",
-    "scene06", "scene07", "scene08", "scene09", "scene10", "post",
-};
-
-static const char* program_name(int handle) {
-    if (handle == 0) return "none";
-    for (int i = 0; i < ProgramCount; i++)
-        if (Show.Gpu.Programs[i] == static_cast<unsigned>(handle)) return ProgramNames[i];
-    return "unknown";
-}
-
 // JSON has no NaN or infinity: those print as null.
 static void print_float(float value) {
     if (std::isfinite(value))
@@ -57,7 +44,7 @@ static void print_state(int t) {
     const SimState& sim = Show.Sim;
     float scene_time = (static_cast<float>(t) - params.SceneStartTime) * 0.001f;
     std::printf("{\"t\": %d, \"program\": \"%s\", \"scene_time\": ", t,
-                program_name(nearest_int(params.CurrentProgram)));
+                program_name_of(nearest_int(params.CurrentProgram)));
     print_float(scene_time);
     std::printf(", \"texture2\": %d, \"texture3\": %d, \"logo_texture\": %d, \"use_effect\": %d",
                 nearest_int(params.Texture2Index), nearest_int(params.Texture3Index),
