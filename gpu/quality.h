@@ -6,8 +6,7 @@ enum Quality { QualityHigh, QualityMedium, QualityLow, QualityCount };
 
 constexpr int ProgramCount = 12;
 
-// One row per program, in build order; null means no prefix.
-//                                                high                     medium                  low
+// One row per program, in build order: the prefix in the high, medium and low builds; null means no prefix.
 constexpr const char* QualityPrefixes[ProgramCount][QualityCount] = {
     {"#define SAMPLES 25\n", "#define SAMPLES 10\n", "#define SAMPLES 1\n"}, // pt01
     {"#define SAMPLES 25\n", "#define SAMPLES 10\n", "#define SAMPLES 1\n"}, // scene01

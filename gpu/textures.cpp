@@ -50,6 +50,15 @@ void load_textures() {
         Show.Gpu.Textures[slot] = load_texture(TextureFiles[slot]);
 }
 
+// Nearest filtering and GL_CLAMP (not GL_CLAMP_TO_EDGE) on the bound texture, integer parameters in this
+// order.
+static void set_nearest_clamp() {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+}
+
 void create_scene_target() {
     Show.Gl.glGenFramebuffersEXT(1, &Show.Gpu.SceneFramebuffer);
     Show.Gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, Show.Gpu.SceneFramebuffer);
@@ -58,10 +67,7 @@ void create_scene_target() {
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F_ARB, SceneTargetWidth, SceneTargetHeight, 0, GL_RGBA, GL_FLOAT,
                  nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    set_nearest_clamp();
 }
 
 void create_feedback_texture() {
@@ -69,10 +75,7 @@ void create_feedback_texture() {
     glBindTexture(GL_TEXTURE_2D, Show.Gpu.FeedbackTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, SceneTargetWidth, SceneTargetHeight, 0, GL_RGBA, GL_FLOAT,
                  nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    set_nearest_clamp();
 }
 
 void bind_scene_target() {
