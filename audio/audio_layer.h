@@ -2,7 +2,9 @@
 // The small audio layer under music_start and the in-memory player: one output (an SDL device, or an
 // offline output that a tool pulls from), a table of channels mixed into it, and the loaders that fill them:
 // our WAV stream reader (from a file, read ahead on a thread of its own, or from memory) and tracker modules
-// through libopenmpt. The layer keeps its own state: the show never shares data with the mixing thread.
+// through libopenmpt. A stream at another rate than the output's is resampled by libsoxr on its reader
+// thread, so the mixer only adds frames up. The layer keeps its own state: the show never shares data with
+// the mixing thread.
 // Call the operations from one thread (the show's); mixing and read-ahead run on threads of their own.
 
 // A channel handle; 0 means none.
