@@ -2,7 +2,8 @@
 // Show time advances by a fixed step per frame from 0. Frames before --from run their CPU side only, so the
 // physics is what a live run at that frame rate would have, and the GL side as well for the last second
 // before --from, so the frame feedback has settled. Each finished frame is read from the back buffer before
-// the swap and written as a PNG file, or piped to ffmpeg for an MP4 with the music.
+// the swap and written as a PNG file, or piped to ffmpeg for an MP4 with the music. --part K/N renders the
+// K-th of N contiguous shares of the frames, with the same warm-up, so that machines can share a capture.
 #include "app/show_state.h"
 #include "gpu/gpu.h"
 #include "render/render.h"
@@ -35,7 +36,11 @@
 
 constexpr int CaptureWidth = 1920;
 constexpr int CaptureHeight = 1080;
-constexpr int SettleMs = 1000;    // show-time ms before --from whose frames are drawn, not written
+constexpr int SettleMs = 1000; // show-time ms before --from whose frames are drawn, not written
+// Frames drawn before --from at the least, whatever the frame rate. The post pass keeps 30% of the frame
+// before, so a difference in the history shrinks to 0.3^24 of a colour step: a run from --from writes the
+// same bytes as a run from 0.
+constexpr int SettleFrames = 24;
 constexpr int ReferenceDraws = 3; // timed draws of the reference shader, after the first captured frame
 
 struct CaptureOptions {
@@ -48,6 +53,10 @@ struct CaptureOptions {
     int Samples;         // SAMPLES for the scene programs; 0 keeps the quality's prefixes
     std::string Timings; // CSV of per-frame costs, or empty
     bool Reference;      // also time the reference shader (for scripts/bench)
+    int Part;            // --part K/N: this run's share, 1 to PartCount
+    int PartCount;       // shares the frames are split into (1: all of them)
+    bool List;           // print the show times of the frames to write, and draw nothing
+    int Warmup;          // frames drawn before --from, or -1 for enough to match a run from 0
 };
 
 struct FrameTiming {
@@ -61,7 +70,8 @@ static void usage() {
     std::fprintf(
         stderr,
         "usage: zavov-capture [--quality high|medium|low] [--fps N] [--from MS] [--to MS]\n"
-        "                     [--out DIR|FILE.mp4|none] [--samples N] [--timings FILE.csv]\n"
+        "                     [--out DIR|FILE.mp4|none] [--samples N] [--timings FILE.csv] [--part K/N]\n"
+        "                     [--list] [--warmup N]\n"
         "  Renders the show offline from build/dist (reads chunk/, textures/, music/).\n"
         "  --quality   SAMPLES prefixes of the build to render (default high)\n"
         "  --fps       frames per second of show time, up to 1000 (default 30)\n"
@@ -69,7 +79,12 @@ static void usage() {
         "  --out       a folder for PNG files, a .mp4 file (needs ffmpeg; the music is muxed in), or\n"
         "              none (default: capture.mp4 when ffmpeg is installed, else the folder capture)\n"
         "  --samples   builds the scene programs with \"#define SAMPLES N\" instead\n"
-        "  --timings   writes t_ms,program,cpu_ms,gpu_ms per written frame and prints per-scene medians\n");
+        "  --timings   writes t_ms,program,cpu_ms,gpu_ms per written frame and prints per-scene medians\n"
+        "  --part      renders only the K-th of N contiguous shares of the range's frames (K from 1);\n"
+        "              the shares together give the frames of the whole range, byte for byte\n"
+        "  --list      prints the show time (ms) of each frame it would write, one a line, and stops\n"
+        "  --warmup    draws only N frames before --from (default: enough that every frame is the one a\n"
+        "              run from 0 writes); a few give a faithful still at a fraction of the cost\n");
 }
 
 static int bad_argument(const char* what, const char* value) {
@@ -107,6 +122,41 @@ static bool ends_with(const std::string& text, const char* suffix) {
     return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
 }
 
+// Show time of frame n: a fixed step of 1000 / fps ms, rounded down, so the long-run rate is exact.
+static int frame_time(long n, double fps) {
+    return static_cast<int>(std::floor(static_cast<double>(n) * 1000.0 / fps + 1e-6));
+}
+
+// Reads "K/N" into Part and PartCount.
+static bool parse_part(const char* text, CaptureOptions* options) {
+    const char* slash = std::strchr(text, '/');
+    if (slash == nullptr) return false;
+    std::string part(text, static_cast<size_t>(slash - text));
+    int count = 0, index = 0;
+    if (!parse_int(slash + 1, 1, 1000000, &count) || !parse_int(part.c_str(), 1, count, &index)) return false;
+    options->Part = index;
+    options->PartCount = count;
+    return true;
+}
+
+// Narrows --from/--to to the K-th of N contiguous shares of the frames they hold: share K starts at frame
+// floor((K - 1) * M / N) of the M frames. The frames lie on one grid from time 0 whatever the range, so the
+// shares' own warm-ups leave the frames as a whole run draws them. False when the share holds no frame.
+static bool narrow_to_part(CaptureOptions* options) {
+    if (options->PartCount == 1) return true;
+    long first = 0, last = -1;
+    while (frame_time(first, options->Fps) < options->From) first++;
+    while (frame_time(last + 1, options->Fps) <= options->To) last++;
+    const long frames = last - first + 1;
+    if (frames <= 0) return false;
+    const long begin = first + frames * (options->Part - 1) / options->PartCount;
+    const long end = first + frames * options->Part / options->PartCount; // one past the share's last
+    if (end <= begin) return false;
+    options->From = frame_time(begin, options->Fps);
+    options->To = frame_time(end - 1, options->Fps);
+    return true;
+}
+
 static int parse_options(int argc, char** argv, CaptureOptions* options) {
     options->BuildQuality = QualityHigh;
     options->Fps = 30.0;
@@ -115,6 +165,10 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
     options->To = 205000;
     options->Samples = 0;
     options->Reference = false;
+    options->Part = 1;
+    options->PartCount = 1;
+    options->List = false;
+    options->Warmup = -1;
     bool out_given = false;
     for (int i = 1; i < argc; i++) {
         std::string flag = argv[i];
@@ -127,8 +181,12 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
             options->Reference = true;
             continue;
         }
+        if (flag == "--list") {
+            options->List = true;
+            continue;
+        }
         if (flag != "--quality" && flag != "--fps" && flag != "--from" && flag != "--to" && flag != "--out" &&
-            flag != "--samples" && flag != "--timings")
+            flag != "--samples" && flag != "--timings" && flag != "--part" && flag != "--warmup")
             return bad_argument("unknown argument", argv[i]);
         if (i + 1 >= argc) return bad_argument("missing value after", argv[i]);
         const char* value = argv[++i];
@@ -166,6 +224,12 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
         } else if (flag == "--timings") {
             options->Timings = value;
             if (options->Timings.empty()) return bad_argument("--timings must name a file", value);
+        } else if (flag == "--warmup") {
+            if (!parse_int(value, 0, 1000000, &options->Warmup))
+                return bad_argument("--warmup must be a whole number of frames, 0 or more", value);
+        } else if (flag == "--part") {
+            if (!parse_part(value, options))
+                return bad_argument("--part must be K/N with 1 <= K <= N", value);
         }
     }
     if (options->To < options->From) {
@@ -183,11 +247,6 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
         return 0;
     }
     return 1;
-}
-
-// Show time of frame n: a fixed step of 1000 / fps ms, rounded down, so the long-run rate is exact.
-static int frame_time(long n, double fps) {
-    return static_cast<int>(std::floor(static_cast<double>(n) * 1000.0 / fps + 1e-6));
 }
 
 static double now_ms() {
@@ -268,13 +327,18 @@ static bool finish_encoder(Encoder* encoder) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Written under a temporary name and renamed, so that a file named t*.png is always whole, even when the run
+// is killed: scripts/capture-farm keeps such files and renders only the frames that are missing.
 static bool write_png(const std::string& folder, int t, const std::vector<unsigned char>& pixels) {
     char name[32];
     std::snprintf(name, sizeof name, "/t%06d.png", t);
     std::string path = folder + name;
+    std::string partial = path + ".part";
     // GL's rows run bottom-up; PNG rows top-down.
     const unsigned char* last_row = pixels.data() + static_cast<size_t>(CaptureHeight - 1) * CaptureWidth * 4;
-    return stbi_write_png(path.c_str(), CaptureWidth, CaptureHeight, 4, last_row, -CaptureWidth * 4) != 0;
+    if (stbi_write_png(partial.c_str(), CaptureWidth, CaptureHeight, 4, last_row, -CaptureWidth * 4) == 0)
+        return false;
+    return std::rename(partial.c_str(), path.c_str()) == 0;
 }
 
 static void print_progress(long done, long total, double started_ms, int t) {
@@ -390,6 +454,15 @@ static void print_medians(const std::vector<FrameTiming>& timings) {
     }
 }
 
+// Fills the feedback texture with NaN, which the post pass reads as "no frame before": the first frame drawn
+// then blends with itself, as a still picture would after many frames, instead of with black.
+static void forget_feedback() {
+    std::vector<float> nan(static_cast<size_t>(CaptureWidth) * CaptureHeight * 4, std::nanf(""));
+    glBindTexture(GL_TEXTURE_2D, Show.Gpu.FeedbackTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F_ARB, CaptureWidth, CaptureHeight, 0, GL_RGBA, GL_FLOAT,
+                 nan.data());
+}
+
 static SDL_Window* open_window() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr,
@@ -432,6 +505,16 @@ static SDL_Window* open_window() {
 int main(int argc, char** argv) {
     CaptureOptions options;
     if (!parse_options(argc, argv, &options)) return 2;
+    if (!narrow_to_part(&options)) {
+        std::fprintf(stderr, "zavov-capture: part %d/%d holds no frame of the range\n", options.Part,
+                     options.PartCount);
+        return 0;
+    }
+    if (options.List) {
+        for (long n = 0; frame_time(n, options.Fps) <= options.To; n++)
+            if (frame_time(n, options.Fps) >= options.From) std::printf("%d\n", frame_time(n, options.Fps));
+        return 0;
+    }
     bool mp4 = ends_with(options.Out, ".mp4");
     bool png = !mp4 && options.Out != "none";
     if (png) {
@@ -486,9 +569,12 @@ int main(int argc, char** argv) {
         }
     }
 
-    long first_drawn = 0, last = 0;
+    long first_drawn = 0, first_written = 0, last = 0;
     while (frame_time(last + 1, options.Fps) <= options.To) last++;
+    while (frame_time(first_written, options.Fps) < options.From) first_written++;
     while (frame_time(first_drawn, options.Fps) < options.From - SettleMs) first_drawn++;
+    first_drawn = std::max(0L, std::min(first_drawn, first_written - SettleFrames));
+    if (options.Warmup >= 0) first_drawn = std::max(0L, first_written - options.Warmup);
     long total_drawn = last - first_drawn + 1;
     if (frame_time(last, options.Fps) < options.From) total_drawn = 0;
 
@@ -503,7 +589,10 @@ int main(int argc, char** argv) {
         prepare_frame(t);
         double cpu_ms = now_ms() - cpu_start;
         if (n < first_drawn) continue;
-        if (n == first_drawn) started = now_ms();
+        if (n == first_drawn) {
+            if (options.Warmup >= 0) forget_feedback();
+            started = now_ms();
+        }
 
         glFinish();
         double gpu_start = now_ms();
