@@ -19,7 +19,8 @@ inline std::vector<int> script_cut_times() {
     const TrackTable& tracks = Show.Timeline.Tracks;
     for (int i = 0; i < tracks.Count; i++) {
         const AnimTrack& track = tracks.Entries[i];
-        if (track.Target == &Show.Timeline.Params.SceneStartTime && track.Start > 0) cuts.push_back(track.Start);
+        if (track.Target == &Show.Timeline.Params.SceneStartTime && track.Start > 0)
+            cuts.push_back(track.Start);
     }
     Show.Timeline = saved;
     std::memcpy(Show.Gpu.Programs, programs, sizeof programs);
