@@ -59,9 +59,13 @@ static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the pixel format request is 
 constexpr DWORD ExtendedStyle = WS_EX_APPWINDOW;
 constexpr DWORD WindowStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 
-// NOTE: a null answer is real here: WGL returns null for a name the context does not offer.
+// A null answer is real here: WGL returns null for a name the context does not offer.
+// NOTE: some drivers answer a missing name with 1, 2, 3 or -1 instead of null; calling such an "entry" would
+// crash, so those count as missing too.
 static void* wgl_lookup(const char* name) {
-    return reinterpret_cast<void*>(wglGetProcAddress(name));
+    const INT_PTR entry = reinterpret_cast<INT_PTR>(wglGetProcAddress(name));
+    if (entry == 1 || entry == 2 || entry == 3 || entry == -1) return nullptr;
+    return reinterpret_cast<void*>(entry);
 }
 
 int load_gl_entry_points() {
@@ -85,6 +89,7 @@ int window_init() {
     if (RegisterClassA(&window_class) == 0) return 0;
 
     DEVMODEA mode = {};
+    static_assert(sizeof mode == 156, "the display mode record is 156 bytes");
     mode.dmSize = sizeof mode;
     mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
     mode.dmBitsPerPel = DisplayBitsPerPixel;
