@@ -1,29 +1,43 @@
 #include "audio/audio_layer.h"
 
+#include "audio/audio_module.h"
+#include "audio/audio_output.h"
+#include "audio/audio_resampler.h"
 #include "audio/wav.h"
 
-#include <SDL.h>
-#include <libopenmpt/libopenmpt.h>
+#include <pthread.h>
+#include <semaphore.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <thread>
 
 // Bytes of read-ahead per file stream: about 6 s of 16-bit stereo at 44.1 kHz, so a slow disk or a busy
 // machine has seconds of slack before the mixer runs dry.
 constexpr int RingBytes = 1 << 20;
 // The reader thread refills in pieces of this size, so each file read is large and rare.
 constexpr int PieceBytes = 64 << 10;
-constexpr int DeviceFrames = 1024;      // frames per device callback: 23 ms at 44.1 kHz
 constexpr int MixChunkFrames = 256;     // output frames mixed per pass
-constexpr int SourceChunkFrames = 4096; // source frames decoded per pass; bounds the resampler's look-ahead
-constexpr int MinRate = 1000;           // lowest output rate audio_init accepts (Hz)
-constexpr int HandleIndexBits = 4;      // a handle is (generation << 4) | (slot + 1)
+constexpr int SourceChunkFrames = 4096; // frames decoded per mixing pass
+// A stream at another rate than the output's is resampled on its reader thread, this many source frames per
+// resampler call; each call gives at most as many output frames.
+constexpr int ResamplePieceFrames = 4096;
+// Output frames a resampled stream makes before play starts (0.37 s at 44.1 kHz); its thread does the rest.
+constexpr int ResamplePrefillFrames = 16384;
+// EndFrame of a resampled stream until its reader has made its last frame: the exact length is only known
+// once the resampler has been drained.
+constexpr long long EndNotKnown = 1ll << 62;
+constexpr int MinRate = 1000;      // lowest output rate audio_init accepts (Hz)
+constexpr int HandleIndexBits = 4; // a handle is (generation << 4) | (slot + 1)
 static_assert(AudioMaxChannels < (1 << HandleIndexBits), "slot numbers must fit the handle's low bits");
 
 enum OutputKind {
     OutputNone = 0,    // not initialised
-    OutputDevice = 1,  // an SDL device pulls the mix on its own thread
+    OutputDevice = 1,  // the system's output device pulls the mix on its own thread
     OutputOffline = 2, // the caller pulls the mix with audio_mix
 };
 
@@ -36,8 +50,15 @@ enum ChannelState {
 
 enum ChannelKind {
     KindFileStream = 1,   // WAV frames read ahead from a file into a ring
-    KindMemoryStream = 2, // WAV frames read from a caller's image
-    KindModule = 3,       // a tracker module rendered by libopenmpt
+    KindMemoryStream = 2, // WAV frames read from a caller's image (through a ring when resampled)
+    KindModule = 3,       // a tracker module rendered by the module decoder
+};
+
+// A resampled stream's staging buffers, one set per slot: the reader thread owns them.
+struct ResampleBuffers {
+    unsigned char Raw[ResamplePieceFrames * 8]; // source frames as stored (8 bytes: the widest frame)
+    short In[ResamplePieceFrames * 2];          // the same frames decoded to 16-bit stereo
+    short Out[ResamplePieceFrames * 2];         // the resampler's output, on its way into the ring
 };
 
 // One channel. The mixer touches a channel only while it is Playing; every change of state is made with
@@ -48,27 +69,34 @@ struct Channel {
     int Kind;                        // ChannelKind
     unsigned Generation;             // makes stale handles to a reused slot miss
     WavFormat Format;                // the stream's format (streams only)
-    unsigned long long Step;         // source frames per output frame, 32.32 fixed point
-    long long Position;              // source frame playing now (modules: frames rendered)
-    unsigned Fraction;               // position between Position and Position + 1, in 2^-32 units
+    WavFormat MixFormat;             // the frames the mixer reads: Format, or 16-bit stereo when resampled
+    long long Position;              // frame playing now, in MixFormat frames (modules: frames rendered)
     const unsigned char* Image;      // first frame of a memory stream
     FILE* File;                      // the file of a file stream
-    SDL_Thread* Reader;              // the file stream's read-ahead thread, null when not running
-    SDL_sem* Wake;                   // posted by the mixer when the ring has room for a piece
+    pthread_t Reader;                // the file stream's read-ahead thread, while ReaderRunning is 1
+    int ReaderRunning;               // 1 from the reader's start until it is joined
+    sem_t Wake;                      // posted by the mixer when the ring has room for a piece
+    int WakeReady;                   // 1 while Wake is initialised
     std::atomic<int> ReaderQuit;     // 1 asks the reader thread to return
     std::atomic<long long> Written;  // frames the reader has put in the ring, counted from the data start
     std::atomic<long long> Consumed; // frames the mixer is done with
     std::atomic<long long> EndFrame; // frames in the stream; lowered when the file turns out shorter
-    unsigned char* Ring;             // RingFrames whole frames
+    unsigned char* Ring;             // RingFrames whole frames; null for a memory stream at the output rate
     long long RingFrames;            // ring capacity in frames
-    openmpt_module* Module;          // the module of a module channel
+    long long RefillFrames;          // the room the reader waits for before it adds frames
+    AudioResampler* Resampler;       // converts the source to the output rate; null when the rates agree
+    ResampleBuffers* Buffers;        // the resampler's staging (resampled streams only)
+    long long SourceRead;            // source frames taken from the file or image so far
+    int InHeld;                      // decoded source frames in Buffers->In
+    int InUsed;                      // of which the resampler has taken this many
+    int SourceDone;                  // 1 once the source is used up and the resampler is draining
+    AudioModule* Module;             // the module of a module channel
 };
 
 struct AudioLayer {
-    int Output;               // OutputKind
-    int Rate;                 // output frames per second
-    SDL_AudioDeviceID Device; // the one SDL device of the process, 0 when none
-    unsigned Generation;      // handed to the next channel created
+    int Output;          // OutputKind
+    int Rate;            // output frames per second
+    unsigned Generation; // handed to the next channel created
     Channel Channels[AudioMaxChannels];
     AudioCallLog Log;                       // the operations called since the last shutdown
     int Sum[MixChunkFrames * 2];            // the mix before clipping
@@ -81,6 +109,7 @@ struct AudioLayer {
 static AudioLayer Layer;
 // Read-ahead rings, one per slot; zero-initialised storage, so memory is only touched by slots in use.
 static unsigned char Rings[AudioMaxChannels][RingBytes];
+static ResampleBuffers Staging[AudioMaxChannels];
 
 static void log_call(AudioCall call, int result) {
     AudioCallLog& log = Layer.Log;
@@ -91,11 +120,15 @@ static void log_call(AudioCall call, int result) {
 }
 
 static void lock_mixer() {
-    if (Layer.Output == OutputDevice) SDL_LockAudioDevice(Layer.Device);
+    if (Layer.Output == OutputDevice) output_lock();
 }
 
 static void unlock_mixer() {
-    if (Layer.Output == OutputDevice) SDL_UnlockAudioDevice(Layer.Device);
+    if (Layer.Output == OutputDevice) output_unlock();
+}
+
+static void wake_reader(Channel& channel) {
+    if (channel.WakeReady) sem_post(&channel.Wake);
 }
 
 static void set_state(Channel& channel, ChannelState state) {
@@ -121,19 +154,25 @@ static int claim_slot(int kind) {
         channel.Kind = kind;
         channel.Generation = ++Layer.Generation & 0x0FFFFFFFu;
         std::memset(static_cast<void*>(&channel.Format), 0, sizeof channel.Format);
-        channel.Step = 1ull << 32;
+        std::memset(static_cast<void*>(&channel.MixFormat), 0, sizeof channel.MixFormat);
         channel.Position = 0;
-        channel.Fraction = 0;
         channel.Image = nullptr;
         channel.File = nullptr;
-        channel.Reader = nullptr;
-        channel.Wake = nullptr;
+        channel.ReaderRunning = 0;
+        channel.WakeReady = 0;
         channel.ReaderQuit.store(0);
         channel.Written.store(0);
         channel.Consumed.store(0);
         channel.EndFrame.store(0);
         channel.Ring = nullptr;
         channel.RingFrames = 0;
+        channel.RefillFrames = 0;
+        channel.Resampler = nullptr;
+        channel.Buffers = nullptr;
+        channel.SourceRead = 0;
+        channel.InHeld = 0;
+        channel.InUsed = 0;
+        channel.SourceDone = 0;
         channel.Module = nullptr;
         return slot;
     }
@@ -147,88 +186,63 @@ static AudioHandle handle_of(int slot) {
 // The offline output may wait for the disk (nobody is listening in real time): blocks until the ring holds
 // the frames up to `target`, or the stream has no more.
 static void wait_for_reader(Channel& channel, long long target) {
-    const long long limit = channel.Position + channel.RingFrames - PieceBytes / channel.Format.BlockAlign;
+    const long long limit = channel.Position + channel.RingFrames - channel.RefillFrames;
     if (target > limit) target = limit;
     channel.Consumed.store(channel.Position, std::memory_order_release);
     while (channel.Written.load(std::memory_order_acquire) < target &&
            channel.Written.load(std::memory_order_acquire) <
                channel.EndFrame.load(std::memory_order_acquire)) {
-        SDL_SemPost(channel.Wake);
-        SDL_Delay(1);
+        wake_reader(channel);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
 // Adds up to `frames` frames of a WAV channel to `sum`. Stops early, leaving silence, when the reader thread
-// has not yet delivered the frames needed: the mixer on the device's thread never waits for the disk.
+// has not yet delivered the frames needed: the mixer on the device's thread never waits for the disk, and
+// never resamples (its frames are at the output rate already).
 static void mix_stream(Channel& channel, int* sum, int frames) {
-    const int block = channel.Format.BlockAlign;
-    const unsigned long long step = channel.Step;
-    // Outputs per pass such that the source frames they need fit the decode buffer.
-    const long long fit = 1 + (long long)(((unsigned long long)(SourceChunkFrames - 3) << 32) / step);
+    const WavFormat& format = channel.MixFormat;
     int done = 0;
     while (done < frames) {
-        int pass = frames - done;
-        if (pass > fit) pass = int(fit);
+        const int pass = frames - done < SourceChunkFrames ? frames - done : SourceChunkFrames;
         const long long first = channel.Position;
-        long long count = (long long)((channel.Fraction + (unsigned long long)(pass - 1) * step) >> 32) + 2;
-        if (channel.Kind == KindFileStream && Layer.Output == OutputOffline)
-            wait_for_reader(channel, first + count);
+        if (channel.Ring && Layer.Output == OutputOffline) wait_for_reader(channel, first + pass);
         const long long end = channel.EndFrame.load(std::memory_order_acquire);
         if (first >= end) {
             channel.State.store(ChannelFinished, std::memory_order_release);
             break;
         }
         long long readable = end;
-        if (channel.Kind == KindFileStream) {
+        if (channel.Ring) {
             const long long written = channel.Written.load(std::memory_order_acquire);
             if (written < readable) readable = written;
         }
-        if (first + count > readable) count = readable - first;
+        const int count = readable - first < pass ? int(readable - first) : pass;
         if (count <= 0) break; // the reader is behind
-        if (channel.Kind == KindMemoryStream) {
-            decode_wav_frames(channel.Format, channel.Image + first * block, int(count), Layer.Source);
+        if (!channel.Ring) {
+            decode_wav_frames(format, channel.Image + first * format.BlockAlign, count, Layer.Source);
         } else {
             const long long at = first % channel.RingFrames;
-            const long long head = channel.RingFrames - at < count ? channel.RingFrames - at : count;
-            decode_wav_frames(channel.Format, channel.Ring + at * block, int(head), Layer.Source);
-            if (head < count) {
-                decode_wav_frames(channel.Format, channel.Ring, int(count - head), Layer.Source + 2 * head);
-            }
+            const int head = channel.RingFrames - at < count ? int(channel.RingFrames - at) : count;
+            decode_wav_frames(format, channel.Ring + at * format.BlockAlign, head, Layer.Source);
+            if (head < count) decode_wav_frames(format, channel.Ring, count - head, Layer.Source + 2 * head);
         }
-        int made = 0;
-        for (; made < pass; ++made) {
-            const long long local = channel.Position - first;
-            if (channel.Position >= end || local >= count) break;
-            const short* a = Layer.Source + 2 * local;
-            const short* b = a;
-            if (local + 1 < count) {
-                b = a + 2;
-            } else if (channel.Position + 1 < end) {
-                break; // the neighbour is not read yet
-            }
-            const long long weight = channel.Fraction;
-            sum[2 * (done + made)] += a[0] + int(((b[0] - a[0]) * weight) >> 32);
-            sum[2 * (done + made) + 1] += a[1] + int(((b[1] - a[1]) * weight) >> 32);
-            const unsigned long long fraction = (unsigned long long)channel.Fraction + (step & 0xFFFFFFFFull);
-            channel.Position += (long long)(step >> 32) + (long long)(fraction >> 32);
-            channel.Fraction = unsigned(fraction);
-        }
-        done += made;
-        if (made < pass && channel.Position < end) break; // starved: the rest of this call stays silent
+        for (int i = 0; i < 2 * count; ++i) sum[2 * done + i] += Layer.Source[i];
+        channel.Position += count;
+        done += count;
     }
-    if (channel.Kind == KindFileStream) {
+    if (channel.Ring) {
         channel.Consumed.store(channel.Position, std::memory_order_release);
         const long long held = channel.Written.load(std::memory_order_relaxed) - channel.Position;
-        if (channel.RingFrames - held >= PieceBytes / block) SDL_SemPost(channel.Wake);
+        if (channel.RingFrames - held >= channel.RefillFrames) wake_reader(channel);
     }
 }
 
 static void mix_module(Channel& channel, int* sum, int frames) {
-    size_t made = openmpt_module_read_interleaved_stereo(channel.Module, Layer.Rate, size_t(frames),
-                                                         Layer.ModuleFrames);
-    for (size_t i = 0; i < made * 2; ++i) sum[i] += Layer.ModuleFrames[i];
-    channel.Position += (long long)made;
-    if (made < size_t(frames)) channel.State.store(ChannelFinished, std::memory_order_release);
+    int made = module_render(channel.Module, Layer.Rate, frames, Layer.ModuleFrames);
+    for (int i = 0; i < made * 2; ++i) sum[i] += Layer.ModuleFrames[i];
+    channel.Position += made;
+    if (made < frames) channel.State.store(ChannelFinished, std::memory_order_release);
 }
 
 void audio_mix(short* stereo, int frames) {
@@ -252,11 +266,6 @@ void audio_mix(short* stereo, int frames) {
     }
 }
 
-static void SDLCALL device_callback(void* user, Uint8* bytes, int size) {
-    (void)user;
-    audio_mix(reinterpret_cast<short*>(bytes), size / 4);
-}
-
 // Reads `frames` frames from the file into the ring at stream frame `at`; returns the frames read.
 static long long read_frames(Channel& channel, long long at, long long frames) {
     const int block = channel.Format.BlockAlign;
@@ -272,9 +281,83 @@ static long long read_frames(Channel& channel, long long at, long long frames) {
     return done;
 }
 
-static int reader_main(void* data) {
-    Channel& channel = *static_cast<Channel*>(data);
-    const long long piece = PieceBytes / channel.Format.BlockAlign;
+// Waits up to 100 ms for the mixer to say the ring has room.
+static void wait_for_room(Channel& channel) {
+    timespec until;
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_nsec += 100 * 1000 * 1000;
+    if (until.tv_nsec >= 1000 * 1000 * 1000) {
+        until.tv_nsec -= 1000 * 1000 * 1000;
+        until.tv_sec += 1;
+    }
+    while (sem_timedwait(&channel.Wake, &until) != 0 && errno == EINTR) {
+    }
+}
+
+// Takes up to `frames` source frames of a resampled stream from its file or image, decoded to 16-bit stereo
+// in `stereo`; returns how many (0 at the end of the source, or when the file turns out shorter).
+static int read_source(Channel& channel, short* stereo, int frames) {
+    const WavFormat& format = channel.Format;
+    const long long left = format.DataBytes / format.BlockAlign - channel.SourceRead;
+    if (left < frames) frames = int(left);
+    if (frames <= 0) return 0;
+    const unsigned char* bytes = channel.Buffers->Raw;
+    if (channel.Kind == KindMemoryStream) {
+        bytes = channel.Image + channel.SourceRead * format.BlockAlign;
+    } else {
+        frames =
+            int(std::fread(channel.Buffers->Raw, size_t(format.BlockAlign), size_t(frames), channel.File));
+    }
+    decode_wav_frames(format, bytes, frames, stereo);
+    channel.SourceRead += frames;
+    return frames;
+}
+
+// Feeds the resampler once and appends what it gives to the ring, which must have room for
+// ResamplePieceFrames frames. 0 once the stream's last frame is in the ring (EndFrame then holds the length).
+static int resample_piece(Channel& channel) {
+    ResampleBuffers& buffers = *channel.Buffers;
+    if (channel.InUsed == channel.InHeld && !channel.SourceDone) {
+        channel.InHeld = read_source(channel, buffers.In, ResamplePieceFrames);
+        channel.InUsed = 0;
+        channel.SourceDone = channel.InHeld == 0;
+    }
+    // A null input tells the resampler that the source has ended: it then gives out what it still holds.
+    const short* in = channel.SourceDone ? nullptr : buffers.In + 2 * channel.InUsed;
+    int used = 0;
+    int made = resampler_run(channel.Resampler, in, channel.InHeld - channel.InUsed, &used, buffers.Out,
+                             ResamplePieceFrames);
+    const int failed = made < 0;
+    if (failed) made = 0;
+    channel.InUsed += used;
+    long long written = channel.Written.load(std::memory_order_relaxed);
+    const long long at = written % channel.RingFrames;
+    const int head = channel.RingFrames - at < made ? int(channel.RingFrames - at) : made;
+    std::memcpy(channel.Ring + at * 4, buffers.Out, size_t(head) * 4);
+    std::memcpy(channel.Ring, buffers.Out + 2 * head, size_t(made - head) * 4);
+    written += made;
+    channel.Written.store(written, std::memory_order_release);
+    if (failed || (channel.SourceDone && made == 0)) {
+        channel.EndFrame.store(written, std::memory_order_release);
+        return 0;
+    }
+    return 1;
+}
+
+static void read_ahead_resampled(Channel& channel) {
+    while (!channel.ReaderQuit.load(std::memory_order_acquire)) {
+        const long long room = channel.RingFrames - (channel.Written.load(std::memory_order_relaxed) -
+                                                     channel.Consumed.load(std::memory_order_acquire));
+        if (room < channel.RefillFrames) {
+            wait_for_room(channel);
+            continue;
+        }
+        if (!resample_piece(channel)) break;
+    }
+}
+
+static void read_ahead(Channel& channel) {
+    const long long piece = channel.RefillFrames;
     long long written = channel.Written.load();
     while (!channel.ReaderQuit.load(std::memory_order_acquire)) {
         const long long end = channel.EndFrame.load();
@@ -283,7 +366,7 @@ static int reader_main(void* data) {
             channel.RingFrames - (written - channel.Consumed.load(std::memory_order_acquire));
         const long long want = end - written < piece ? end - written : piece;
         if (room < want) {
-            SDL_SemWaitTimeout(channel.Wake, 100);
+            wait_for_room(channel);
             continue;
         }
         const long long got = read_frames(channel, written, want);
@@ -294,25 +377,56 @@ static int reader_main(void* data) {
             break;
         }
     }
-    return 0;
+}
+
+static void* reader_main(void* data) {
+    Channel& channel = *static_cast<Channel*>(data);
+    if (channel.Resampler) {
+        read_ahead_resampled(channel);
+    } else {
+        read_ahead(channel);
+    }
+    return nullptr;
 }
 
 static void stop_reader(Channel& channel) {
-    if (!channel.Reader) return;
+    if (!channel.ReaderRunning) return;
     channel.ReaderQuit.store(1, std::memory_order_release);
-    SDL_SemPost(channel.Wake);
-    SDL_WaitThread(channel.Reader, nullptr);
-    channel.Reader = nullptr;
+    wake_reader(channel);
+    pthread_join(channel.Reader, nullptr);
+    channel.ReaderRunning = 0;
     channel.ReaderQuit.store(0);
+}
+
+// Puts a resampled stream back at its first frame: makes its first output frames now, so playback starts
+// without waiting, and leaves the rest to the reader thread. 0 when the reader cannot start.
+static int rewind_resampled_stream(Channel& channel) {
+    stop_reader(channel);
+    channel.Position = 0;
+    channel.Consumed.store(0);
+    channel.Written.store(0);
+    channel.EndFrame.store(EndNotKnown);
+    channel.SourceRead = 0;
+    channel.InHeld = 0;
+    channel.InUsed = 0;
+    channel.SourceDone = 0;
+    resampler_reset(channel.Resampler);
+    if (channel.File && fseeko(channel.File, channel.Format.DataOffset, SEEK_SET) != 0)
+        channel.SourceDone = 1;
+    while (channel.Written.load() < ResamplePrefillFrames) {
+        if (!resample_piece(channel)) return 1;
+    }
+    channel.ReaderRunning = pthread_create(&channel.Reader, nullptr, reader_main, &channel) == 0;
+    return channel.ReaderRunning;
 }
 
 // Puts a file stream back at its first frame: fills the whole ring now, so playback starts without waiting
 // for the disk, and leaves the rest to the reader thread. 0 when the reader cannot start.
 static int rewind_file_stream(Channel& channel) {
+    if (channel.Resampler) return rewind_resampled_stream(channel);
     stop_reader(channel);
     const WavFormat& format = channel.Format;
     channel.Position = 0;
-    channel.Fraction = 0;
     channel.Consumed.store(0);
     channel.Written.store(0);
     long long end = format.DataBytes / format.BlockAlign;
@@ -323,51 +437,60 @@ static int rewind_file_stream(Channel& channel) {
     channel.EndFrame.store(end);
     channel.Written.store(got);
     if (got >= end) return 1;
-    channel.Reader = SDL_CreateThread(reader_main, "zavov-wav-reader", &channel);
-    return channel.Reader != nullptr;
+    channel.ReaderRunning = pthread_create(&channel.Reader, nullptr, reader_main, &channel) == 0;
+    return channel.ReaderRunning;
 }
 
 // Stops whatever a channel holds and frees its slot.
 static void release_channel(Channel& channel) {
     set_state(channel, ChannelStopped);
     stop_reader(channel);
-    if (channel.Wake) SDL_DestroySemaphore(channel.Wake);
+    if (channel.WakeReady) sem_destroy(&channel.Wake);
     if (channel.File) std::fclose(channel.File);
-    if (channel.Module) openmpt_module_destroy(channel.Module);
-    channel.Wake = nullptr;
+    if (channel.Module) module_close(channel.Module);
+    if (channel.Resampler) resampler_close(channel.Resampler);
+    channel.Resampler = nullptr;
+    channel.WakeReady = 0;
     channel.File = nullptr;
     channel.Module = nullptr;
     channel.Image = nullptr;
     set_state(channel, ChannelFree);
 }
 
-static unsigned long long step_for(int source_rate) {
-    return ((unsigned long long)source_rate << 32) / (unsigned long long)Layer.Rate;
+// Gives a stream in slot `slot` its ring and, when its rate is not the output's, a resampler; the ring then
+// holds 16-bit stereo at the output rate. 0 when no resampler can be made.
+static int prepare_ring(int slot) {
+    Channel& channel = Layer.Channels[slot];
+    channel.MixFormat = channel.Format;
+    channel.Ring = Rings[slot];
+    channel.RingFrames = RingBytes / channel.Format.BlockAlign;
+    channel.RefillFrames = PieceBytes / channel.Format.BlockAlign;
+    if (channel.Format.SampleRate == Layer.Rate) return 1;
+    WavFormat& mix = channel.MixFormat;
+    mix.Channels = 2;
+    mix.SampleRate = Layer.Rate;
+    mix.BitsPerSample = 16;
+    mix.SampleType = WavSamplePcm;
+    mix.BlockAlign = 4;
+    mix.DataOffset = 0;
+    mix.DataBytes = 0;
+    channel.RingFrames = RingBytes / mix.BlockAlign;
+    channel.RefillFrames = ResamplePieceFrames;
+    channel.Buffers = &Staging[slot];
+    channel.Resampler = resampler_open(channel.Format.SampleRate, Layer.Rate);
+    return channel.Resampler != nullptr;
 }
 
 static int open_output(int device, int rate, int flags) {
     if (Layer.Output != OutputNone) return 1;
     if (device != AudioDefaultDevice || flags != 0 || rate < MinRate || rate > WavMaxSampleRate) return 0;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
-    SDL_AudioSpec want;
-    SDL_AudioSpec have;
-    std::memset(&want, 0, sizeof want);
-    want.freq = rate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = DeviceFrames;
-    want.callback = device_callback;
-    // No changes allowed: SDL converts to whatever the hardware wants, and the mixer always writes this
-    // format.
-    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (id == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // The rate is set first: the output pulls as soon as it opens.
+    Layer.Rate = rate;
+    if (!output_open(rate, audio_mix)) {
+        Layer.Rate = 0;
         return 0;
     }
     Layer.Output = OutputDevice;
-    Layer.Rate = rate;
-    Layer.Device = id;
-    SDL_PauseAudioDevice(id, 0);
     return 1;
 }
 
@@ -407,13 +530,10 @@ static AudioHandle open_file_stream(const char* path) {
     }
     Channel& channel = Layer.Channels[slot];
     channel.Format = scan.Format;
-    channel.Step = step_for(scan.Format.SampleRate);
     channel.File = file;
-    channel.Ring = Rings[slot];
-    channel.RingFrames = RingBytes / scan.Format.BlockAlign;
-    channel.Wake = SDL_CreateSemaphore(0);
+    channel.WakeReady = sem_init(&channel.Wake, 0, 0) == 0;
     channel.State.store(ChannelStopped);
-    if (!channel.Wake || !rewind_file_stream(channel)) {
+    if (!channel.WakeReady || !prepare_ring(slot) || !rewind_file_stream(channel)) {
         release_channel(channel);
         return 0;
     }
@@ -434,10 +554,17 @@ static AudioHandle open_memory_stream(const unsigned char* image, long long size
     if (slot < 0) return 0;
     Channel& channel = Layer.Channels[slot];
     channel.Format = format;
-    channel.Step = step_for(format.SampleRate);
+    channel.MixFormat = format;
     channel.Image = image + format.DataOffset;
     channel.EndFrame.store(format.DataBytes / format.BlockAlign);
     channel.State.store(ChannelStopped);
+    if (format.SampleRate == Layer.Rate) return handle_of(slot);
+    // At another rate the image is resampled on a reader thread into a ring, like a file.
+    channel.WakeReady = sem_init(&channel.Wake, 0, 0) == 0;
+    if (!channel.WakeReady || !prepare_ring(slot) || !rewind_resampled_stream(channel)) {
+        release_channel(channel);
+        return 0;
+    }
     return handle_of(slot);
 }
 
@@ -447,47 +574,15 @@ AudioHandle audio_stream_create_memory(const unsigned char* image, long long siz
     return handle;
 }
 
-static size_t module_read(void* stream, void* destination, size_t bytes) {
-    return std::fread(destination, 1, bytes, static_cast<FILE*>(stream));
-}
-
-static int module_seek(void* stream, int64_t offset, int whence) {
-    int origin = whence == OPENMPT_STREAM_SEEK_SET   ? SEEK_SET
-                 : whence == OPENMPT_STREAM_SEEK_CUR ? SEEK_CUR
-                                                     : SEEK_END;
-    return fseeko(static_cast<FILE*>(stream), offset, origin) == 0 ? 0 : -1;
-}
-
-static int64_t module_tell(void* stream) {
-    return ftello(static_cast<FILE*>(stream));
-}
-
 static AudioHandle open_module(const char* path, int flags, int rate) {
     if (Layer.Output == OutputNone || !path || rate != Layer.Rate) return 0;
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return 0;
-    openmpt_stream_callbacks callbacks;
-    std::memset(&callbacks, 0, sizeof callbacks);
-    callbacks.read = module_read;
-    callbacks.seek = module_seek;
-    callbacks.tell = module_tell;
-    // The library must stay quiet: a file it cannot load is an ordinary outcome here, not a message.
-    openmpt_module* module =
-        openmpt_module_create2(callbacks, file, openmpt_log_func_silent, nullptr, openmpt_error_func_ignore,
-                               nullptr, nullptr, nullptr, nullptr);
-    std::fclose(file);
+    AudioModule* module = module_open(path, (flags & AudioModuleLoop) != 0, (flags & AudioModuleRamp) != 0);
     if (!module) return 0;
     int slot = claim_slot(KindModule);
     if (slot < 0) {
-        openmpt_module_destroy(module);
+        module_close(module);
         return 0;
     }
-    openmpt_module_set_repeat_count(module, (flags & AudioModuleLoop) ? -1 : 0);
-    // -1 is the library's normal ramping; 0 turns it off.
-    openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH,
-                                    (flags & AudioModuleRamp) ? -1 : 0);
-    // Dither adds random noise to 16-bit output; without it the same module always renders the same samples.
-    openmpt_module_ctl_set_integer(module, "dither", 0);
     Channel& channel = Layer.Channels[slot];
     channel.Module = module;
     channel.State.store(ChannelStopped);
@@ -508,15 +603,16 @@ static int play_channel(AudioHandle handle, int restart) {
         set_state(*channel, ChannelStopped);
     }
     // A channel that has not moved yet (just loaded) is already at its start; a file stream keeps its ring.
-    const int moved = channel->Position != 0 || channel->Fraction != 0;
+    const int moved = channel->Position != 0;
     if (channel->State.load() == ChannelStopped && moved) {
         if (channel->Kind == KindFileStream) {
             if (!rewind_file_stream(*channel)) return 0;
+        } else if (channel->Resampler) {
+            if (!rewind_resampled_stream(*channel)) return 0;
         } else if (channel->Kind == KindModule) {
-            openmpt_module_set_position_seconds(channel->Module, 0.0);
+            module_rewind(channel->Module);
         }
         channel->Position = 0;
-        channel->Fraction = 0;
     }
     set_state(*channel, ChannelPlaying);
     return 1;
@@ -540,21 +636,18 @@ void audio_channel_free(AudioHandle handle) {
 }
 
 int audio_start() {
+    // The output has pulled since it opened; there is nothing to resume.
     int started = Layer.Output != OutputNone;
-    if (Layer.Output == OutputDevice) SDL_PauseAudioDevice(Layer.Device, 0);
     log_call(AudioCallStart, started);
     return started;
 }
 
 void audio_shutdown() {
-    if (Layer.Output == OutputDevice) SDL_CloseAudioDevice(Layer.Device);
-    const int had_device = Layer.Output == OutputDevice;
+    if (Layer.Output == OutputDevice) output_close();
     Layer.Output = OutputNone;
-    Layer.Device = 0;
     for (Channel& channel : Layer.Channels) {
         if (channel.State.load() != ChannelFree) release_channel(channel);
     }
-    if (had_device) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     Layer.Rate = 0;
     Layer.Log.Count = 0;
 }
