@@ -1,9 +1,10 @@
 // zavov-capture: renders the real show offline through the same start-up and frame code as the programs.
-// Show time advances by a fixed step per frame from 0. Frames before --from run their CPU side only, so the
-// physics is what a live run at that frame rate would have, and the GL side as well for the last second
-// before --from, so the frame feedback has settled. Each finished frame is read from the back buffer before
-// the swap and written as a PNG file, or piped to ffmpeg for an MP4 with the music. --pass scene writes the
-// scene target's linear RGB as PFM files instead; --region draws only a rectangle of both passes.
+// Show time advances by a fixed step per frame from 0. Frames before --from (or between the --at times) run
+// their CPU side only, so the physics is what a live run at that frame rate would have, and the GL side as
+// well for the --settle ms before each written frame, so the frame feedback has settled. Each finished frame
+// is read from the back buffer before the swap and written as a PNG file, or piped to ffmpeg for an MP4 with
+// the music. --pass scene writes the scene target's linear RGB as PFM files instead; --region draws only a
+// rectangle of both passes.
 #include "app/show_state.h"
 #include "gpu/gpu.h"
 #include "render/render.h"
@@ -58,7 +59,11 @@ struct CaptureOptions {
     bool ScenePass;      // write the scene target (PFM) instead of the finished picture (PNG)
     bool Cropped;        // draw only Area; the rest of the frame stays black
     Region Area;         // the --region rectangle, or the whole frame
+    std::vector<int> At; // --at: single show times to write instead of the range From..To
 };
+
+// What the capture does with one frame of its grid.
+enum FrameRole : char { FrameCpuOnly, FrameSettle, FrameWritten };
 
 struct FrameTiming {
     int T;
@@ -72,7 +77,7 @@ static void usage() {
         stderr,
         "usage: zavov-capture [--quality high|medium|low] [--fps N] [--from MS] [--to MS]\n"
         "                     [--out DIR|FILE.mp4|none] [--samples N] [--timings FILE.csv]\n"
-        "                     [--region X,Y,W,H] [--pass final|scene] [--settle MS]\n"
+        "                     [--region X,Y,W,H] [--pass final|scene] [--settle MS] [--at MS,MS,...]\n"
         "  Renders the show offline from build/dist (reads chunk/, textures/, music/).\n"
         "  --quality   SAMPLES prefixes of the build to render (default high)\n"
         "  --fps       frames per second of show time, up to 1000 (default 30)\n"
@@ -85,7 +90,9 @@ static void usage() {
         "              of the frame is black\n"
         "  --pass      final: the finished picture as PNG (default); scene: the scene target's linear RGB\n"
         "              as PFM files (32-bit float; just the --region rectangle when one is given)\n"
-        "  --settle    show-time ms before --from whose frames are drawn but not written (default 1000)\n");
+        "  --settle    show-time ms before each written frame that are drawn too (default 1000)\n"
+        "  --at        writes only the first frame at or after each of these show times (instead of\n"
+        "              --from/--to); the frames between run their CPU side only, except for --settle\n");
 }
 
 static int bad_argument(const char* what, const char* value) {
@@ -157,6 +164,7 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
     options->Cropped = false;
     options->Area = {0, 0, CaptureWidth, CaptureHeight};
     bool out_given = false;
+    bool from_to_given = false;
     for (int i = 1; i < argc; i++) {
         std::string flag = argv[i];
         if (flag == "--help" || flag == "-h") {
@@ -170,7 +178,7 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
         }
         if (flag != "--quality" && flag != "--fps" && flag != "--from" && flag != "--to" && flag != "--out" &&
             flag != "--samples" && flag != "--timings" && flag != "--region" && flag != "--pass" &&
-            flag != "--settle")
+            flag != "--settle" && flag != "--at")
             return bad_argument("unknown argument", argv[i]);
         if (i + 1 >= argc) return bad_argument("missing value after", argv[i]);
         const char* value = argv[++i];
@@ -192,9 +200,11 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
             options->Fps = fps;
             options->FpsText = value;
         } else if (flag == "--from") {
+            from_to_given = true;
             if (!parse_int(value, 0, 100000000, &options->From))
                 return bad_argument("--from must be show-time milliseconds, 0 or more", value);
         } else if (flag == "--to") {
+            from_to_given = true;
             if (!parse_int(value, 0, 100000000, &options->To))
                 return bad_argument("--to must be show-time milliseconds, 0 or more", value);
         } else if (flag == "--out") {
@@ -217,10 +227,29 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
             if (std::strcmp(value, "scene") != 0 && std::strcmp(value, "final") != 0)
                 return bad_argument("--pass must be final or scene", value);
             options->ScenePass = std::strcmp(value, "scene") == 0;
+        } else if (flag == "--at") {
+            const char* p = value;
+            while (true) {
+                char* end = nullptr;
+                errno = 0;
+                long at = std::strtol(p, &end, 10);
+                if (end == p || errno == ERANGE || at < 0 || at > 100000000 || (*end != ',' && *end != '\0'))
+                    return bad_argument("--at must be show-time milliseconds, 0 or more, split by commas",
+                                        value);
+                options->At.push_back(static_cast<int>(at));
+                if (*end == '\0') break;
+                p = end + 1;
+            }
         } else if (flag == "--settle") {
             if (!parse_int(value, 0, 100000000, &options->SettleMs))
                 return bad_argument("--settle must be show-time milliseconds, 0 or more", value);
         }
+    }
+    if (!options->At.empty()) {
+        if (from_to_given) return bad_argument("--at cannot be combined with", "--from/--to");
+        std::sort(options->At.begin(), options->At.end());
+        options->From = options->At.front();
+        options->To = options->At.back();
     }
     if (options->To < options->From) {
         std::fprintf(stderr, "zavov-capture: --to (%d) lies before --from (%d)\n", options->To,
@@ -229,6 +258,9 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
         return 0;
     }
     if (!out_given) options->Out = on_path("ffmpeg") && !options->ScenePass ? "capture.mp4" : "capture";
+    if (!options->At.empty() && ends_with(options->Out, ".mp4"))
+        return bad_argument("--at writes single frames: --out must name a folder or none",
+                            options->Out.c_str());
     if (options->ScenePass && ends_with(options->Out, ".mp4"))
         return bad_argument("--pass scene writes PFM files: --out must name a folder or none",
                             options->Out.c_str());
@@ -245,6 +277,35 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
 // Show time of frame n: a fixed step of 1000 / fps ms, rounded down, so the long-run rate is exact.
 static int frame_time(long n, double fps) {
     return static_cast<int>(std::floor(static_cast<double>(n) * 1000.0 / fps + 1e-6));
+}
+
+// The role of every frame from 0 to the last written one, which is the returned index. Written: the frames
+// from --from to --to, or the first at or after each --at time; drawn: those within --settle before one.
+static long plan_frames(const CaptureOptions& options, std::vector<FrameRole>* roles) {
+    long last = 0;
+    if (options.At.empty())
+        while (frame_time(last + 1, options.Fps) <= options.To) last++;
+    else
+        while (frame_time(last, options.Fps) < options.At.back()) last++;
+    roles->assign(static_cast<size_t>(last) + 1, FrameCpuOnly);
+    size_t next_at = 0;
+    for (long n = 0; n <= last; n++) {
+        int t = frame_time(n, options.Fps);
+        bool written = false;
+        if (options.At.empty()) {
+            written = t >= options.From;
+        } else {
+            while (next_at < options.At.size() && options.At[next_at] <= t) {
+                written = true;
+                next_at++;
+            }
+        }
+        if (!written) continue;
+        (*roles)[n] = FrameWritten;
+        for (long m = n - 1; m >= 0 && frame_time(m, options.Fps) >= t - options.SettleMs; m--)
+            if ((*roles)[m] == FrameCpuOnly) (*roles)[m] = FrameSettle;
+    }
+    return last;
 }
 
 static double now_ms() {
@@ -585,11 +646,12 @@ int main(int argc, char** argv) {
         }
     }
 
-    long first_drawn = 0, last = 0;
-    while (frame_time(last + 1, options.Fps) <= options.To) last++;
-    while (frame_time(first_drawn, options.Fps) < options.From - options.SettleMs) first_drawn++;
-    long total_drawn = last - first_drawn + 1;
-    if (frame_time(last, options.Fps) < options.From) total_drawn = 0;
+    std::vector<FrameRole> roles;
+    long last = plan_frames(options, &roles);
+    long total_drawn = 0;
+    for (FrameRole role : roles) total_drawn += role != FrameCpuOnly;
+    long done = 0;
+    bool drawn_before = false;
 
     std::vector<unsigned char> pixels(static_cast<size_t>(CaptureWidth) * CaptureHeight * 4);
     std::vector<float> floats;
@@ -602,8 +664,9 @@ int main(int argc, char** argv) {
         double cpu_start = now_ms();
         prepare_frame(t);
         double cpu_ms = now_ms() - cpu_start;
-        if (n < first_drawn) continue;
-        if (n == first_drawn) {
+        if (roles[n] == FrameCpuOnly) continue;
+        if (!drawn_before) {
+            drawn_before = true;
             started = now_ms();
             if (options.Cropped) clear_targets();
         }
@@ -617,7 +680,7 @@ int main(int argc, char** argv) {
         glFinish();
         double gpu_ms = now_ms() - gpu_start;
 
-        if (t >= options.From) {
+        if (roles[n] == FrameWritten) {
             if (mp4 || png) {
                 glReadBuffer(GL_BACK);
                 glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -657,7 +720,7 @@ int main(int argc, char** argv) {
             }
         }
         SDL_GL_SwapWindow(window);
-        print_progress(n - first_drawn + 1, total_drawn, started, t);
+        print_progress(++done, total_drawn, started, t);
     }
     std::fprintf(stderr, "\n");
     if (mp4 && !finish_encoder(&encoder)) {

@@ -193,6 +193,11 @@ TEST(RenderCapture, RejectsBadArgumentsWithUsage) {
         "--pass depth",
         "--pass scene --out x.mp4",
         "--settle -1",
+        "--at 5,x",
+        "--at 100 --from 0",
+        "--at -1",
+        "--at 100,",
+        "--at 100 --out x.mp4",
     };
     for (const char* args : cases) {
         RunResult result = run(ZAVOV_DIST_DIR, std::string("./zavov-capture ") + args, "");
@@ -345,6 +350,31 @@ TEST(RenderCapture, ScenePassAndRegionShowTheLiveSceneTarget) {
     EXPECT_EQ(0u, outside_lit);
     EXPECT_GT(inside_lit, static_cast<size_t>(w * h / 2));
     std::system(("rm -rf '" + folder + "-whole' '" + folder + "-region' '" + folder + "-png'").c_str());
+}
+
+// --at writes the first frame at or after each time, in order, after running the CPU side of every frame
+// before it: the same scene pass as a --from/--to capture of that frame with the same settling frames.
+TEST(RenderCapture, AtWritesTheFirstFrameAtOrAfterEachTime) {
+    std::string folder = ::testing::TempDir() + "render_at_" + std::to_string(getpid());
+    const char* const common = "./zavov-capture --quality low --fps 10 --settle 100 --region 900,500,16,16 "
+                               "--pass scene ";
+    RunResult at =
+        run(ZAVOV_DIST_DIR,
+            common + std::string("--at 301,150,300 --out '") + folder + "-at' --timings '" + folder + ".csv'",
+            "");
+    ASSERT_EQ(0, at.Status) << at.Err;
+    std::vector<std::string> rows = lines_of(slurp(folder + ".csv"));
+    ASSERT_EQ(4u, rows.size());
+    EXPECT_EQ(0u, rows[1].find("200,scene01,"));
+    EXPECT_EQ(0u, rows[2].find("300,scene01,"));
+    EXPECT_EQ(0u, rows[3].find("400,scene01,"));
+    RunResult range =
+        run(ZAVOV_DIST_DIR, common + std::string("--from 200 --to 200 --out '") + folder + "-range'", "");
+    ASSERT_EQ(0, range.Status) << range.Err;
+    std::string written = slurp(folder + "-at/t000200.pfm");
+    EXPECT_GT(written.size(), 16u * 16 * 12);
+    EXPECT_EQ(written, slurp(folder + "-range/t000200.pfm"));
+    std::system(("rm -rf '" + folder + "-at' '" + folder + "-range' '" + folder + ".csv'").c_str());
 }
 
 } // namespace
