@@ -1,4 +1,3 @@
-#include "app/platform.h"
 #include "app/window.h"
 
 std::int64_t window_proc(const Platform& platform, const WindowMessage& message) {

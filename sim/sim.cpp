@@ -1,6 +1,6 @@
 #include "sim/sim.h"
 
-#include "app/show_state.h"
+#include "show/show_state.h"
 #include "timeline/timeline.h"
 
 #include <cmath>

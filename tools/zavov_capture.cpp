@@ -3,7 +3,8 @@
 // physics is what a live run at that frame rate would have, and the GL side as well for the last second
 // before --from, so the frame feedback has settled. Each finished frame is read from the back buffer before
 // the swap and written as a PNG file, or piped to ffmpeg for an MP4 with the music.
-#include "app/show_state.h"
+#include "platform/platform_sdl.h"
+#include "show/show_state.h"
 #include "gpu/gpu.h"
 #include "render/render.h"
 #include "timeline/timeline.h"
@@ -424,8 +425,7 @@ static SDL_Window* open_window() {
                      CaptureHeight);
         return nullptr;
     }
-    Show.Window.Window = window;
-    Show.Window.GlContext = context;
+    Show.Window = sdl_window_info(window, context);
     return window;
 }
 

@@ -1,6 +1,6 @@
 // The physics against its plain reference, on the show's own scene: 256 spheres and the box after a few
 // seconds at 60 fps (piled against the walls and colliding), and the whole body preparation and bake.
-#include "app/show_state.h"
+#include "show/show_state.h"
 #include "tests/unit/sim_reference.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,7 @@
 // How the SDL backend turns its events into the window procedure's messages.
-#include "app/platform.h"
-#include "app/platform_sdl.h"
+#include "app/window.h"
+#include "platform/platform.h"
+#include "platform/platform_sdl.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

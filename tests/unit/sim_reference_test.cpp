@@ -1,5 +1,5 @@
 // The fast physics against the plain reference, bit for bit, and golden hashes of what the show computes.
-#include "app/show_state.h"
+#include "show/show_state.h"
 #include "tests/unit/sim_reference.h"
 
 #include <gtest/gtest.h>
