@@ -1,20 +1,25 @@
 #include "audio/audio_layer.h"
 
+#include "audio/audio_module.h"
+#include "audio/audio_output.h"
 #include "audio/wav.h"
 
-#include <SDL.h>
-#include <libopenmpt/libopenmpt.h>
+#include <pthread.h>
+#include <semaphore.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <thread>
 
 // Bytes of read-ahead per file stream: about 6 s of 16-bit stereo at 44.1 kHz, so a slow disk or a busy
 // machine has seconds of slack before the mixer runs dry.
 constexpr int RingBytes = 1 << 20;
 // The reader thread refills in pieces of this size, so each file read is large and rare.
 constexpr int PieceBytes = 64 << 10;
-constexpr int DeviceFrames = 1024;      // frames per device callback: 23 ms at 44.1 kHz
 constexpr int MixChunkFrames = 256;     // output frames mixed per pass
 constexpr int SourceChunkFrames = 4096; // source frames decoded per pass; bounds the resampler's look-ahead
 constexpr int MinRate = 1000;           // lowest output rate audio_init accepts (Hz)
@@ -23,7 +28,7 @@ static_assert(AudioMaxChannels < (1 << HandleIndexBits), "slot numbers must fit 
 
 enum OutputKind {
     OutputNone = 0,    // not initialised
-    OutputDevice = 1,  // an SDL device pulls the mix on its own thread
+    OutputDevice = 1,  // the system's output device pulls the mix on its own thread
     OutputOffline = 2, // the caller pulls the mix with audio_mix
 };
 
@@ -37,7 +42,7 @@ enum ChannelState {
 enum ChannelKind {
     KindFileStream = 1,   // WAV frames read ahead from a file into a ring
     KindMemoryStream = 2, // WAV frames read from a caller's image
-    KindModule = 3,       // a tracker module rendered by libopenmpt
+    KindModule = 3,       // a tracker module rendered by the module decoder
 };
 
 // One channel. The mixer touches a channel only while it is Playing; every change of state is made with
@@ -53,22 +58,23 @@ struct Channel {
     unsigned Fraction;               // position between Position and Position + 1, in 2^-32 units
     const unsigned char* Image;      // first frame of a memory stream
     FILE* File;                      // the file of a file stream
-    SDL_Thread* Reader;              // the file stream's read-ahead thread, null when not running
-    SDL_sem* Wake;                   // posted by the mixer when the ring has room for a piece
+    pthread_t Reader;                // the file stream's read-ahead thread, while ReaderRunning is 1
+    int ReaderRunning;               // 1 from the reader's start until it is joined
+    sem_t Wake;                      // posted by the mixer when the ring has room for a piece
+    int WakeReady;                   // 1 while Wake is initialised
     std::atomic<int> ReaderQuit;     // 1 asks the reader thread to return
     std::atomic<long long> Written;  // frames the reader has put in the ring, counted from the data start
     std::atomic<long long> Consumed; // frames the mixer is done with
     std::atomic<long long> EndFrame; // frames in the stream; lowered when the file turns out shorter
     unsigned char* Ring;             // RingFrames whole frames
     long long RingFrames;            // ring capacity in frames
-    openmpt_module* Module;          // the module of a module channel
+    AudioModule* Module;             // the module of a module channel
 };
 
 struct AudioLayer {
-    int Output;               // OutputKind
-    int Rate;                 // output frames per second
-    SDL_AudioDeviceID Device; // the one SDL device of the process, 0 when none
-    unsigned Generation;      // handed to the next channel created
+    int Output;          // OutputKind
+    int Rate;            // output frames per second
+    unsigned Generation; // handed to the next channel created
     Channel Channels[AudioMaxChannels];
     AudioCallLog Log;                       // the operations called since the last shutdown
     int Sum[MixChunkFrames * 2];            // the mix before clipping
@@ -91,11 +97,15 @@ static void log_call(AudioCall call, int result) {
 }
 
 static void lock_mixer() {
-    if (Layer.Output == OutputDevice) SDL_LockAudioDevice(Layer.Device);
+    if (Layer.Output == OutputDevice) output_lock();
 }
 
 static void unlock_mixer() {
-    if (Layer.Output == OutputDevice) SDL_UnlockAudioDevice(Layer.Device);
+    if (Layer.Output == OutputDevice) output_unlock();
+}
+
+static void wake_reader(Channel& channel) {
+    if (channel.WakeReady) sem_post(&channel.Wake);
 }
 
 static void set_state(Channel& channel, ChannelState state) {
@@ -126,8 +136,8 @@ static int claim_slot(int kind) {
         channel.Fraction = 0;
         channel.Image = nullptr;
         channel.File = nullptr;
-        channel.Reader = nullptr;
-        channel.Wake = nullptr;
+        channel.ReaderRunning = 0;
+        channel.WakeReady = 0;
         channel.ReaderQuit.store(0);
         channel.Written.store(0);
         channel.Consumed.store(0);
@@ -153,8 +163,8 @@ static void wait_for_reader(Channel& channel, long long target) {
     while (channel.Written.load(std::memory_order_acquire) < target &&
            channel.Written.load(std::memory_order_acquire) <
                channel.EndFrame.load(std::memory_order_acquire)) {
-        SDL_SemPost(channel.Wake);
-        SDL_Delay(1);
+        wake_reader(channel);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
@@ -219,16 +229,15 @@ static void mix_stream(Channel& channel, int* sum, int frames) {
     if (channel.Kind == KindFileStream) {
         channel.Consumed.store(channel.Position, std::memory_order_release);
         const long long held = channel.Written.load(std::memory_order_relaxed) - channel.Position;
-        if (channel.RingFrames - held >= PieceBytes / block) SDL_SemPost(channel.Wake);
+        if (channel.RingFrames - held >= PieceBytes / block) wake_reader(channel);
     }
 }
 
 static void mix_module(Channel& channel, int* sum, int frames) {
-    size_t made = openmpt_module_read_interleaved_stereo(channel.Module, Layer.Rate, size_t(frames),
-                                                         Layer.ModuleFrames);
-    for (size_t i = 0; i < made * 2; ++i) sum[i] += Layer.ModuleFrames[i];
-    channel.Position += (long long)made;
-    if (made < size_t(frames)) channel.State.store(ChannelFinished, std::memory_order_release);
+    int made = module_render(channel.Module, Layer.Rate, frames, Layer.ModuleFrames);
+    for (int i = 0; i < made * 2; ++i) sum[i] += Layer.ModuleFrames[i];
+    channel.Position += made;
+    if (made < frames) channel.State.store(ChannelFinished, std::memory_order_release);
 }
 
 void audio_mix(short* stereo, int frames) {
@@ -252,11 +261,6 @@ void audio_mix(short* stereo, int frames) {
     }
 }
 
-static void SDLCALL device_callback(void* user, Uint8* bytes, int size) {
-    (void)user;
-    audio_mix(reinterpret_cast<short*>(bytes), size / 4);
-}
-
 // Reads `frames` frames from the file into the ring at stream frame `at`; returns the frames read.
 static long long read_frames(Channel& channel, long long at, long long frames) {
     const int block = channel.Format.BlockAlign;
@@ -272,7 +276,20 @@ static long long read_frames(Channel& channel, long long at, long long frames) {
     return done;
 }
 
-static int reader_main(void* data) {
+// Waits up to 100 ms for the mixer to say the ring has room.
+static void wait_for_room(Channel& channel) {
+    timespec until;
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_nsec += 100 * 1000 * 1000;
+    if (until.tv_nsec >= 1000 * 1000 * 1000) {
+        until.tv_nsec -= 1000 * 1000 * 1000;
+        until.tv_sec += 1;
+    }
+    while (sem_timedwait(&channel.Wake, &until) != 0 && errno == EINTR) {
+    }
+}
+
+static void* reader_main(void* data) {
     Channel& channel = *static_cast<Channel*>(data);
     const long long piece = PieceBytes / channel.Format.BlockAlign;
     long long written = channel.Written.load();
@@ -283,7 +300,7 @@ static int reader_main(void* data) {
             channel.RingFrames - (written - channel.Consumed.load(std::memory_order_acquire));
         const long long want = end - written < piece ? end - written : piece;
         if (room < want) {
-            SDL_SemWaitTimeout(channel.Wake, 100);
+            wait_for_room(channel);
             continue;
         }
         const long long got = read_frames(channel, written, want);
@@ -294,15 +311,15 @@ static int reader_main(void* data) {
             break;
         }
     }
-    return 0;
+    return nullptr;
 }
 
 static void stop_reader(Channel& channel) {
-    if (!channel.Reader) return;
+    if (!channel.ReaderRunning) return;
     channel.ReaderQuit.store(1, std::memory_order_release);
-    SDL_SemPost(channel.Wake);
-    SDL_WaitThread(channel.Reader, nullptr);
-    channel.Reader = nullptr;
+    wake_reader(channel);
+    pthread_join(channel.Reader, nullptr);
+    channel.ReaderRunning = 0;
     channel.ReaderQuit.store(0);
 }
 
@@ -323,18 +340,18 @@ static int rewind_file_stream(Channel& channel) {
     channel.EndFrame.store(end);
     channel.Written.store(got);
     if (got >= end) return 1;
-    channel.Reader = SDL_CreateThread(reader_main, "zavov-wav-reader", &channel);
-    return channel.Reader != nullptr;
+    channel.ReaderRunning = pthread_create(&channel.Reader, nullptr, reader_main, &channel) == 0;
+    return channel.ReaderRunning;
 }
 
 // Stops whatever a channel holds and frees its slot.
 static void release_channel(Channel& channel) {
     set_state(channel, ChannelStopped);
     stop_reader(channel);
-    if (channel.Wake) SDL_DestroySemaphore(channel.Wake);
+    if (channel.WakeReady) sem_destroy(&channel.Wake);
     if (channel.File) std::fclose(channel.File);
-    if (channel.Module) openmpt_module_destroy(channel.Module);
-    channel.Wake = nullptr;
+    if (channel.Module) module_close(channel.Module);
+    channel.WakeReady = 0;
     channel.File = nullptr;
     channel.Module = nullptr;
     channel.Image = nullptr;
@@ -348,26 +365,13 @@ static unsigned long long step_for(int source_rate) {
 static int open_output(int device, int rate, int flags) {
     if (Layer.Output != OutputNone) return 1;
     if (device != AudioDefaultDevice || flags != 0 || rate < MinRate || rate > WavMaxSampleRate) return 0;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
-    SDL_AudioSpec want;
-    SDL_AudioSpec have;
-    std::memset(&want, 0, sizeof want);
-    want.freq = rate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = DeviceFrames;
-    want.callback = device_callback;
-    // No changes allowed: SDL converts to whatever the hardware wants, and the mixer always writes this
-    // format.
-    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (id == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // The rate is set first: the output pulls as soon as it opens.
+    Layer.Rate = rate;
+    if (!output_open(rate, audio_mix)) {
+        Layer.Rate = 0;
         return 0;
     }
     Layer.Output = OutputDevice;
-    Layer.Rate = rate;
-    Layer.Device = id;
-    SDL_PauseAudioDevice(id, 0);
     return 1;
 }
 
@@ -411,9 +415,9 @@ static AudioHandle open_file_stream(const char* path) {
     channel.File = file;
     channel.Ring = Rings[slot];
     channel.RingFrames = RingBytes / scan.Format.BlockAlign;
-    channel.Wake = SDL_CreateSemaphore(0);
+    channel.WakeReady = sem_init(&channel.Wake, 0, 0) == 0;
     channel.State.store(ChannelStopped);
-    if (!channel.Wake || !rewind_file_stream(channel)) {
+    if (!channel.WakeReady || !rewind_file_stream(channel)) {
         release_channel(channel);
         return 0;
     }
@@ -447,47 +451,15 @@ AudioHandle audio_stream_create_memory(const unsigned char* image, long long siz
     return handle;
 }
 
-static size_t module_read(void* stream, void* destination, size_t bytes) {
-    return std::fread(destination, 1, bytes, static_cast<FILE*>(stream));
-}
-
-static int module_seek(void* stream, int64_t offset, int whence) {
-    int origin = whence == OPENMPT_STREAM_SEEK_SET   ? SEEK_SET
-                 : whence == OPENMPT_STREAM_SEEK_CUR ? SEEK_CUR
-                                                     : SEEK_END;
-    return fseeko(static_cast<FILE*>(stream), offset, origin) == 0 ? 0 : -1;
-}
-
-static int64_t module_tell(void* stream) {
-    return ftello(static_cast<FILE*>(stream));
-}
-
 static AudioHandle open_module(const char* path, int flags, int rate) {
     if (Layer.Output == OutputNone || !path || rate != Layer.Rate) return 0;
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return 0;
-    openmpt_stream_callbacks callbacks;
-    std::memset(&callbacks, 0, sizeof callbacks);
-    callbacks.read = module_read;
-    callbacks.seek = module_seek;
-    callbacks.tell = module_tell;
-    // The library must stay quiet: a file it cannot load is an ordinary outcome here, not a message.
-    openmpt_module* module =
-        openmpt_module_create2(callbacks, file, openmpt_log_func_silent, nullptr, openmpt_error_func_ignore,
-                               nullptr, nullptr, nullptr, nullptr);
-    std::fclose(file);
+    AudioModule* module = module_open(path, (flags & AudioModuleLoop) != 0, (flags & AudioModuleRamp) != 0);
     if (!module) return 0;
     int slot = claim_slot(KindModule);
     if (slot < 0) {
-        openmpt_module_destroy(module);
+        module_close(module);
         return 0;
     }
-    openmpt_module_set_repeat_count(module, (flags & AudioModuleLoop) ? -1 : 0);
-    // -1 is the library's normal ramping; 0 turns it off.
-    openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH,
-                                    (flags & AudioModuleRamp) ? -1 : 0);
-    // Dither adds random noise to 16-bit output; without it the same module always renders the same samples.
-    openmpt_module_ctl_set_integer(module, "dither", 0);
     Channel& channel = Layer.Channels[slot];
     channel.Module = module;
     channel.State.store(ChannelStopped);
@@ -513,7 +485,7 @@ static int play_channel(AudioHandle handle, int restart) {
         if (channel->Kind == KindFileStream) {
             if (!rewind_file_stream(*channel)) return 0;
         } else if (channel->Kind == KindModule) {
-            openmpt_module_set_position_seconds(channel->Module, 0.0);
+            module_rewind(channel->Module);
         }
         channel->Position = 0;
         channel->Fraction = 0;
@@ -540,21 +512,18 @@ void audio_channel_free(AudioHandle handle) {
 }
 
 int audio_start() {
+    // The output has pulled since it opened; there is nothing to resume.
     int started = Layer.Output != OutputNone;
-    if (Layer.Output == OutputDevice) SDL_PauseAudioDevice(Layer.Device, 0);
     log_call(AudioCallStart, started);
     return started;
 }
 
 void audio_shutdown() {
-    if (Layer.Output == OutputDevice) SDL_CloseAudioDevice(Layer.Device);
-    const int had_device = Layer.Output == OutputDevice;
+    if (Layer.Output == OutputDevice) output_close();
     Layer.Output = OutputNone;
-    Layer.Device = 0;
     for (Channel& channel : Layer.Channels) {
         if (channel.State.load() != ChannelFree) release_channel(channel);
     }
-    if (had_device) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     Layer.Rate = 0;
     Layer.Log.Count = 0;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The small audio layer under music_start and the in-memory player: one output (an SDL device, or an
-// offline output that a tool pulls from), a table of channels mixed into it, and the loaders that fill them:
-// our WAV stream reader (from a file, read ahead on a thread of its own, or from memory) and tracker modules
-// through libopenmpt. The layer keeps its own state: the show never shares data with the mixing thread.
+// The small audio layer under music_start and the in-memory player: one output (the system's device through
+// audio_output.h, or an offline output that a tool pulls from), a table of channels mixed into it, and the
+// loaders that fill them: our WAV stream reader (from a file, read ahead on a thread of its own, or from
+// memory) and tracker modules through audio_module.h. The layer keeps its own state: the show never shares
+// data with the mixing thread.
 // Call the operations from one thread (the show's); mixing and read-ahead run on threads of their own.
 
 // A channel handle; 0 means none.
@@ -54,7 +55,7 @@ void audio_channel_free(AudioHandle handle);
 int audio_start();
 // Mixes the next `frames` frames of every playing channel into 16-bit stereo; for the offline output.
 void audio_mix(short* stereo, int frames);
-// Closes everything: channels, reader threads, the device and SDL's audio subsystem; for tests and tools.
+// Closes everything: channels, reader threads and the output device; for tests and tools.
 void audio_shutdown();
 // The operations called since the last audio_shutdown.
 const AudioCallLog& audio_call_log();

@@ -2,6 +2,7 @@
 #include "gpu/gpu.h"
 
 #include <cstdlib>
+#include <cstring>
 
 // NOTE: static, so another part of the show may compile stb_image for itself without a clash; PNG only,
 // and the dimension limit also guards the decoder itself against a header that lies.
@@ -15,10 +16,11 @@ static unsigned read_be32(const unsigned char* p) {
     return (unsigned(p[0]) << 24) | (unsigned(p[1]) << 16) | (unsigned(p[2]) << 8) | unsigned(p[3]);
 }
 
-// 1 when every chunk's declared length fits in the bytes that follow it.
+// 1 when every chunk up to IEND declares no more data than the bytes that follow it.
 // NOTE: stb_image grows its buffer for the compressed data to a chunk's declared length before reading the
 // chunk, so a 60-byte file that declares a 2 GB chunk makes it allocate 2 GB. Checked here first, the
-// compressed data can never outgrow the file.
+// compressed data can never outgrow the file. The walk stops at IEND, as the decoder does: tools append
+// comments or a second image after it, and those bytes are no chunk of this image.
 static int chunks_fit(const unsigned char* bytes, long size) {
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (size < 8) return 0;
@@ -30,6 +32,7 @@ static int chunks_fit(const unsigned char* bytes, long size) {
     while (size - at >= 8) {
         unsigned long length = read_be32(bytes + at);
         if (length > static_cast<unsigned long>(size - at - 8)) return 0;
+        if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) return 1;
         at += 12 + static_cast<long>(length);
     }
     return 1;

@@ -17,24 +17,6 @@ struct WindowInfo {
     PlatformContext* Context; // the GL context made current on the calling thread
 };
 
-// How a window is shown; the backend decides what each means on its system.
-enum WindowStyle {
-    WindowFullscreen, // switches the display to the window's size and bits, hides the cursor, no screen saver
-    WindowResizable,  // an ordinary desktop window the user may resize (viewers)
-    WindowHidden,     // never shown; for drawing offline (tools)
-};
-
-// What the caller needs of a window; the pixel format is a request the backend may come closest to.
-struct WindowRequest {
-    const char* Title;
-    int Width;     // client width, pixels
-    int Height;    // client height, pixels
-    int ColorBits; // colour bits a pixel, alpha included (also the display mode's bits when full screen)
-    int AlphaBits; // alpha bits of the back buffer
-    int DepthBits; // depth bits asked for; fewer are taken where the driver has no such buffer
-    WindowStyle Style;
-};
-
 // The messages the window procedure tells apart; the backend translates its own events into these.
 enum MessageKind {
     MessageQuit,       // the quit message: ends the frame loop after the current frame
@@ -56,6 +38,31 @@ struct WindowMessage {
 constexpr std::uint64_t KeyEscape = 27;                  // Escape's key code and its character
 constexpr std::uint64_t SysCommandScreenSave = 0xF140;   // the screen saver wants to start
 constexpr std::uint64_t SysCommandMonitorPower = 0xF170; // the monitor wants to power down
+
+// How a window is shown; the backend decides what each means on its system.
+enum WindowStyle {
+    WindowFullscreen, // switches the display to the window's size and bits, hides the cursor, no screen saver
+    WindowResizable,  // an ordinary desktop window the user may resize (viewers)
+    WindowHidden,     // never shown; for drawing offline (tools)
+};
+
+struct Platform;
+
+// The window procedure: how the program answers one message. A backend whose system dispatches messages
+// to the window itself (Win32) calls it from there; the others hand every message to the frame loop.
+typedef std::int64_t (*WindowProcedure)(const Platform& platform, const WindowMessage& message);
+
+// What the caller needs of a window; the pixel format is a request the backend may come closest to.
+struct WindowRequest {
+    const char* Title;
+    int Width;     // client width, pixels
+    int Height;    // client height, pixels
+    int ColorBits; // colour bits a pixel, alpha included (also the display mode's bits when full screen)
+    int AlphaBits; // alpha bits of the back buffer
+    int DepthBits; // depth bits asked for; fewer are taken where the driver has no such buffer
+    WindowStyle Style;
+    WindowProcedure Procedure; // the window procedure; null where the caller handles no messages
+};
 
 // One row per function a backend provides.
 struct Platform {

@@ -169,17 +169,28 @@ WindowMessage translate_sdl_event(const SDL_Event& event) {
     return message;
 }
 
+// A quit posted by the window procedure, not yet taken: the part of the system's message queue that a
+// posted quit lives in.
+// NOTE: not an event pushed into SDL's queue. SDL's poll stops at a marker it sets when it reads the
+// system's events, so an event pushed while a drain runs only comes out in the next frame's drain; Escape
+// would then draw one frame too many. Like a posted quit message, this one is taken once the queue is empty,
+// in the same drain.
+static int QuitPosted;
+
 static int sdl_peek_message(WindowMessage* message) {
     SDL_Event event;
-    if (!SDL_PollEvent(&event)) return 0;
-    *message = translate_sdl_event(event);
+    if (SDL_PollEvent(&event)) {
+        *message = translate_sdl_event(event);
+        return 1;
+    }
+    if (!QuitPosted) return 0;
+    QuitPosted = 0;
+    *message = WindowMessage{MessageQuit, 0, 0};
     return 1;
 }
 
 static void sdl_post_quit() {
-    SDL_Event event = {};
-    event.type = SDL_QUIT;
-    SDL_PushEvent(&event);
+    QuitPosted = 1;
 }
 
 // SDL has already done whatever default handling there is by the time an event is queued.

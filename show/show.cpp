@@ -1,31 +1,20 @@
 #include "show/show_state.h"
 
-const WindowRequest ShowWindow = {"ZAVOV", 1920, 1080, 32, 8, 32, WindowFullscreen};
-
 static FrameTables show_frame() {
     return {Show.Gl, Show.Gpu, Show.Timeline, Show.Sim, Show.Render};
 }
 
-// The record's platform; before the first reset (a harness that opens its own window) the native one.
-static const Platform& backend() {
+const Platform& show_platform() {
     return Show.Backend != nullptr ? *Show.Backend : NativePlatform;
 }
 
-int window_init() {
-    return backend().window_open(&Show.Window, ShowWindow);
-}
-
-void window_end() {
-    backend().window_close(&Show.Window);
-}
-
 void window_swap() {
-    backend().present(Show.Window);
-    backend().sleep_ms(1);
+    show_platform().present(Show.Window);
+    show_platform().sleep_ms(1);
 }
 
 int load_gl_entry_points() {
-    return load_gl_entry_points(Show.Gl, backend().gl_lookup);
+    return load_gl_entry_points(Show.Gl, show_platform().gl_lookup);
 }
 
 int add_track(int start, int end, int mode, float* target, float from, float to) {

@@ -2,13 +2,9 @@
 // The show's operations without arguments: each is one line over the fields of the one record, Show.
 // The subsystems below take their tables explicitly; these are what the frame loop, tools and tests call.
 
-// The show's window: full screen 1920x1080 at 32 bits, 8 alpha and 32 depth bits, titled "ZAVOV".
-extern const WindowRequest ShowWindow;
-
-// Opens the show's window through the record's platform; 1 on success.
-int window_init();
-// Releases what window_init obtained, in reverse; safe after a partial or failed window_init.
-void window_end();
+// The record's platform: Show.Backend, or NativePlatform before the first reset (a harness with its own
+// window).
+const Platform& show_platform();
 // Presents the back buffer, then sleeps 1 ms; used by the loading bar.
 void window_swap();
 // Fills Show.Gl through the platform's GL look-up; 1 when every entry was found.

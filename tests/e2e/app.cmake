@@ -31,3 +31,16 @@ add_test(NAME app_program_size
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/app_program_size.sh
         $<TARGET_FILE:intro_high> $<TARGET_FILE:intro_medium> $<TARGET_FILE:intro_low>)
 set_tests_properties(app_program_size PROPERTIES LABELS e2e TIMEOUT 30)
+
+# The fault matrix: one test a case, the cases listed by the script itself.
+execute_process(COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/fault_matrix.sh --list
+    OUTPUT_VARIABLE fault_cases OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/fault_matrix.sh)
+string(REPLACE "\n" ";" fault_cases "${fault_cases}")
+foreach(fault_case ${fault_cases})
+    add_test(NAME fault_${fault_case}
+        COMMAND ${CMAKE_CURRENT_LIST_DIR}/fault_matrix.sh ${fault_case}
+            $<TARGET_FILE:intro_low> $<TARGET_FILE:app_e2e_shim>)
+    set_tests_properties(fault_${fault_case} PROPERTIES
+        LABELS e2e TIMEOUT 600 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+endforeach()

@@ -2,13 +2,21 @@
    - ZAVOV_TEST_MISSING_GL=name: the GL lookup answers null for that one name, as a driver without it would.
    - ZAVOV_TEST_BOX_LOG=path: every message box is appended there as "caption|flags|text", then shown.
    - ZAVOV_TEST_MAX_DEPTH=bits: GL windows asking for a deeper depth buffer fail, as on a driver without
-     such formats; ZAVOV_TEST_WINDOW_LOG=path gets the depth asked for by each window made. */
+     such formats; ZAVOV_TEST_WINDOW_LOG=path gets the depth asked for by each window made.
+   - ZAVOV_TEST_CURSOR_LOG=path: every cursor change is appended there as "hide" or "show".
+   - ZAVOV_TEST_TEXTURE_LOG=path: every image uploaded (8-bit RGBA with pixels) is appended as "WxH".
+   - ZAVOV_TEST_SWAP_LOG=path: the number of buffer swaps is written there when the process ends.
+   - ZAVOV_TEST_GATE_SWAP=n, ZAVOV_TEST_GATE_DIR=dir: after the n-th swap (the loading bar's steps count) the
+     program creates dir/reached and waits for dir/go, so a test can act at a known point of the run.
+   - ZAVOV_TEST_CLOCK_JUMP=ms: from the gate's release on, the millisecond clock reads that much later. */
 #define _GNU_SOURCE
 #include <SDL.h>
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 static int RequestedDepth = -1; /* the last depth-buffer size the program asked for */
 
@@ -58,4 +66,68 @@ SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint
         append_line("ZAVOV_TEST_WINDOW_LOG", line);
     }
     return window;
+}
+
+int SDL_ShowCursor(int toggle) {
+    if (toggle == SDL_ENABLE) append_line("ZAVOV_TEST_CURSOR_LOG", "show");
+    if (toggle == SDL_DISABLE) append_line("ZAVOV_TEST_CURSOR_LOG", "hide");
+    int (*real)(int) = (int (*)(int))dlsym(RTLD_NEXT, "SDL_ShowCursor");
+    return real(toggle);
+}
+
+/* GL's own types and constants, so the shim needs no GL headers or library of its own. */
+typedef void (*TexImage2D)(unsigned, int, int, int, int, int, unsigned, unsigned, const void*);
+void glTexImage2D(unsigned target, int level, int internal_format, int width, int height, int border,
+                  unsigned format, unsigned type, const void* pixels) {
+    const unsigned rgba = 0x1908, unsigned_byte = 0x1401;
+    if (format == rgba && type == unsigned_byte && pixels != NULL) {
+        char line[64];
+        snprintf(line, sizeof line, "%dx%d", width, height);
+        append_line("ZAVOV_TEST_TEXTURE_LOG", line);
+    }
+    TexImage2D real = (TexImage2D)dlsym(RTLD_NEXT, "glTexImage2D");
+    real(target, level, internal_format, width, height, border, format, type, pixels);
+}
+
+static long Swaps;       /* buffer swaps so far */
+static Uint32 ClockJump; /* ms added to the clock once the gate has opened */
+
+static int exists(const char* path) {
+    struct stat info;
+    return stat(path, &info) == 0;
+}
+
+/* Tells the test the gate's swap has happened, then waits (at most a minute) for it to say go. */
+static void wait_at_gate(const char* dir) {
+    char reached[512], go[512];
+    snprintf(reached, sizeof reached, "%s/reached", dir);
+    snprintf(go, sizeof go, "%s/go", dir);
+    FILE* mark = fopen(reached, "w");
+    if (mark != NULL) fclose(mark);
+    for (int i = 0; i < 6000 && !exists(go); i++) usleep(10000);
+    const char* jump = getenv("ZAVOV_TEST_CLOCK_JUMP");
+    if (jump != NULL) ClockJump = (Uint32)strtoul(jump, NULL, 10);
+}
+
+void SDL_GL_SwapWindow(SDL_Window* window) {
+    void (*real)(SDL_Window*) = (void (*)(SDL_Window*))dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
+    real(window);
+    Swaps++;
+    const char* gate = getenv("ZAVOV_TEST_GATE_SWAP");
+    const char* dir = getenv("ZAVOV_TEST_GATE_DIR");
+    if (gate != NULL && dir != NULL && Swaps == atol(gate)) wait_at_gate(dir);
+}
+
+Uint32 SDL_GetTicks(void) {
+    Uint32 (*real)(void) = (Uint32(*)(void))dlsym(RTLD_NEXT, "SDL_GetTicks");
+    return real() + ClockJump;
+}
+
+__attribute__((destructor)) static void write_swap_count(void) {
+    const char* path = getenv("ZAVOV_TEST_SWAP_LOG");
+    if (path == NULL) return;
+    FILE* log = fopen(path, "w");
+    if (log == NULL) return;
+    fprintf(log, "%ld\n", Swaps);
+    fclose(log);
 }

@@ -3,7 +3,8 @@
 # ctest runs it for a fixed 15 s from a scratch copy of the seed corpus (libFuzzer adds to its corpus folder).
 if(ZAVOV_FUZZ)
     add_executable(wav_fuzz ${CMAKE_CURRENT_LIST_DIR}/wav_fuzz.cpp ${CMAKE_SOURCE_DIR}/audio/wav.cpp
-        ${CMAKE_SOURCE_DIR}/audio/audio_layer.cpp)
+        ${CMAKE_SOURCE_DIR}/audio/audio_layer.cpp ${CMAKE_SOURCE_DIR}/audio/output_sdl.cpp
+        ${CMAKE_SOURCE_DIR}/audio/module_openmpt.cpp)
     target_include_directories(wav_fuzz PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(wav_fuzz PRIVATE PkgConfig::SDL2 PkgConfig::OPENMPT Threads::Threads)
     if(ZAVOV_SANITIZE)

@@ -1,4 +1,5 @@
 // How the SDL backend turns its events into the window procedure's messages.
+#include "app/intro.h"
 #include "app/window.h"
 #include "platform/platform.h"
 #include "platform/platform_sdl.h"
@@ -74,6 +75,52 @@ TEST(AppSdl, ViewportWithoutAContextDoesNothing) {
     NativePlatform.set_viewport(640, 480);
     WindowMessage size = {MessageSize, 0, (480 << 16) | 640};
     EXPECT_EQ(window_proc(NativePlatform, size), 0);
+}
+
+int Frames; // frames drawn by the loop below
+
+void count_frame(int t) {
+    (void)t;
+    Frames++;
+}
+
+void no_present(const WindowInfo& window) {
+    (void)window;
+}
+
+// Far enough apart that the show's length ends the loop after a few frames if a quit goes astray.
+unsigned clock_by_frames() {
+    return static_cast<unsigned>(Frames) * 100000u;
+}
+
+// The quit that Escape posts is taken in the same drain, so the frame in which Escape arrives is the last
+// one, whichever way the quit reaches the queue.
+TEST(AppSdl, EscapeEndsTheLoopAfterTheFrameItArrivesIn) {
+    struct Row {
+        const char* Name;
+        SDL_Event Event;
+    } rows[] = {
+        {"escape key down", key_event(SDL_KEYDOWN, SDLK_ESCAPE)},
+        {"escape character", text_event("\x1b")},
+        {"window close", window_event(SDL_WINDOWEVENT_CLOSE, 0, 0)},
+        {"quit (also SIGTERM)", plain_event(SDL_QUIT)},
+    };
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    // The real queue and window procedure; frames are only counted.
+    Platform platform = NativePlatform;
+    IntroSteps steps = ShowSteps;
+    steps.render_frame = count_frame;
+    platform.present = no_present;
+    platform.clock_ms = clock_by_frames;
+    for (const Row& row : rows) {
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        SDL_Event event = row.Event;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << row.Name;
+        Frames = 0;
+        run_frame_loop(platform, steps, 0);
+        EXPECT_EQ(Frames, 1) << row.Name;
+    }
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,10 +20,15 @@ std::vector<unsigned char> read_file(const std::string& path) {
     return bytes;
 }
 
-// A small valid PNG kept with the fuzzer's seeds: 4 x 3, red.
-std::vector<unsigned char> small_png() {
+// A PNG kept with the fuzzer's seeds.
+std::vector<unsigned char> seed_png(const char* name) {
     std::string here = __FILE__;
-    return read_file(here.substr(0, here.rfind("/unit/")) + "/fuzz/png_corpus/rgb.png");
+    return read_file(here.substr(0, here.rfind("/unit/")) + "/fuzz/png_corpus/" + name);
+}
+
+// A small valid PNG: 4 x 3, red.
+std::vector<unsigned char> small_png() {
+    return seed_png("rgb.png");
 }
 
 unsigned char* decode(std::vector<unsigned char> bytes, int limit, int* width, int* height) {
@@ -63,9 +69,35 @@ TEST(GpuImage, DecodesASmallPngToRgba) {
     free_image(pixels);
 }
 
+// Tools leave bytes after the end chunk: a note, or a whole second image. The image ends at IEND and decodes
+// as if they were not there.
+TEST(GpuImage, IgnoresBytesAfterTheEndChunk) {
+    std::vector<unsigned char> png = small_png();
+    ASSERT_FALSE(png.empty());
+    int width = 0, height = 0;
+    unsigned char* plain = decode(png, 1024, &width, &height);
+    ASSERT_NE(plain, nullptr);
+    const std::vector<unsigned char> expected(plain, plain + 4 * width * height);
+    free_image(plain);
+    for (const char* name : {"trailing_comment.png", "trailing_image.png"}) {
+        std::vector<unsigned char> bytes = seed_png(name);
+        ASSERT_GT(bytes.size(), png.size()) << name;
+        ASSERT_TRUE(std::equal(png.begin(), png.end(), bytes.begin())) << name << " starts with rgb.png";
+        int w = 0, h = 0;
+        unsigned char* pixels = decode(bytes, 1024, &w, &h);
+        ASSERT_NE(pixels, nullptr) << name;
+        EXPECT_EQ(w, 4) << name;
+        EXPECT_EQ(h, 3) << name;
+        EXPECT_EQ(std::vector<unsigned char>(pixels, pixels + 4 * w * h), expected) << name;
+        free_image(pixels);
+    }
+}
+
 TEST(GpuImage, RefusesFilesItShouldNotDecode) {
     std::vector<unsigned char> png = small_png();
     ASSERT_FALSE(png.empty());
+    std::vector<unsigned char> lying_then_end = with_lying_chunk(png, "tEXt", 1000, 0);
+    lying_then_end.insert(lying_then_end.end(), png.end() - 12, png.end());
     struct Case {
         const char* name;
         std::vector<unsigned char> bytes;
@@ -79,6 +111,7 @@ TEST(GpuImage, RefusesFilesItShouldNotDecode) {
         {"last chunk header declaring 1 GB with nothing after it",
          with_lying_chunk(png, "IDAT", 0x40000000u, 0), 1024},
         {"truncated inside the header", std::vector<unsigned char>(png.begin(), png.begin() + 20), 1024},
+        {"a chunk declaring more than the file holds, IEND after it", lying_then_end, 1024},
     };
     for (const Case& c : cases) {
         int width = 0, height = 0;
