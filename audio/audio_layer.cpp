@@ -2,6 +2,7 @@
 
 #include "audio/audio_module.h"
 #include "audio/audio_output.h"
+#include "audio/audio_resampler.h"
 #include "audio/wav.h"
 
 #include <pthread.h>
@@ -21,9 +22,17 @@ constexpr int RingBytes = 1 << 20;
 // The reader thread refills in pieces of this size, so each file read is large and rare.
 constexpr int PieceBytes = 64 << 10;
 constexpr int MixChunkFrames = 256;     // output frames mixed per pass
-constexpr int SourceChunkFrames = 4096; // source frames decoded per pass; bounds the resampler's look-ahead
-constexpr int MinRate = 1000;           // lowest output rate audio_init accepts (Hz)
-constexpr int HandleIndexBits = 4;      // a handle is (generation << 4) | (slot + 1)
+constexpr int SourceChunkFrames = 4096; // frames decoded per mixing pass
+// A stream at another rate than the output's is resampled on its reader thread, this many source frames per
+// resampler call; each call gives at most as many output frames.
+constexpr int ResamplePieceFrames = 4096;
+// Output frames a resampled stream makes before play starts (0.37 s at 44.1 kHz); its thread does the rest.
+constexpr int ResamplePrefillFrames = 16384;
+// EndFrame of a resampled stream until its reader has made its last frame: the exact length is only known
+// once the resampler has been drained.
+constexpr long long EndNotKnown = 1ll << 62;
+constexpr int MinRate = 1000;      // lowest output rate audio_init accepts (Hz)
+constexpr int HandleIndexBits = 4; // a handle is (generation << 4) | (slot + 1)
 static_assert(AudioMaxChannels < (1 << HandleIndexBits), "slot numbers must fit the handle's low bits");
 
 enum OutputKind {
@@ -41,8 +50,15 @@ enum ChannelState {
 
 enum ChannelKind {
     KindFileStream = 1,   // WAV frames read ahead from a file into a ring
-    KindMemoryStream = 2, // WAV frames read from a caller's image
+    KindMemoryStream = 2, // WAV frames read from a caller's image (through a ring when resampled)
     KindModule = 3,       // a tracker module rendered by the module decoder
+};
+
+// A resampled stream's staging buffers, one set per slot: the reader thread owns them.
+struct ResampleBuffers {
+    unsigned char Raw[ResamplePieceFrames * 8]; // source frames as stored (8 bytes: the widest frame)
+    short In[ResamplePieceFrames * 2];          // the same frames decoded to 16-bit stereo
+    short Out[ResamplePieceFrames * 2];         // the resampler's output, on its way into the ring
 };
 
 // One channel. The mixer touches a channel only while it is Playing; every change of state is made with
@@ -53,9 +69,8 @@ struct Channel {
     int Kind;                        // ChannelKind
     unsigned Generation;             // makes stale handles to a reused slot miss
     WavFormat Format;                // the stream's format (streams only)
-    unsigned long long Step;         // source frames per output frame, 32.32 fixed point
-    long long Position;              // source frame playing now (modules: frames rendered)
-    unsigned Fraction;               // position between Position and Position + 1, in 2^-32 units
+    WavFormat MixFormat;             // the frames the mixer reads: Format, or 16-bit stereo when resampled
+    long long Position;              // frame playing now, in MixFormat frames (modules: frames rendered)
     const unsigned char* Image;      // first frame of a memory stream
     FILE* File;                      // the file of a file stream
     pthread_t Reader;                // the file stream's read-ahead thread, while ReaderRunning is 1
@@ -66,8 +81,15 @@ struct Channel {
     std::atomic<long long> Written;  // frames the reader has put in the ring, counted from the data start
     std::atomic<long long> Consumed; // frames the mixer is done with
     std::atomic<long long> EndFrame; // frames in the stream; lowered when the file turns out shorter
-    unsigned char* Ring;             // RingFrames whole frames
+    unsigned char* Ring;             // RingFrames whole frames; null for a memory stream at the output rate
     long long RingFrames;            // ring capacity in frames
+    long long RefillFrames;          // the room the reader waits for before it adds frames
+    AudioResampler* Resampler;       // converts the source to the output rate; null when the rates agree
+    ResampleBuffers* Buffers;        // the resampler's staging (resampled streams only)
+    long long SourceRead;            // source frames taken from the file or image so far
+    int InHeld;                      // decoded source frames in Buffers->In
+    int InUsed;                      // of which the resampler has taken this many
+    int SourceDone;                  // 1 once the source is used up and the resampler is draining
     AudioModule* Module;             // the module of a module channel
 };
 
@@ -87,6 +109,7 @@ struct AudioLayer {
 static AudioLayer Layer;
 // Read-ahead rings, one per slot; zero-initialised storage, so memory is only touched by slots in use.
 static unsigned char Rings[AudioMaxChannels][RingBytes];
+static ResampleBuffers Staging[AudioMaxChannels];
 
 static void log_call(AudioCall call, int result) {
     AudioCallLog& log = Layer.Log;
@@ -131,9 +154,8 @@ static int claim_slot(int kind) {
         channel.Kind = kind;
         channel.Generation = ++Layer.Generation & 0x0FFFFFFFu;
         std::memset(static_cast<void*>(&channel.Format), 0, sizeof channel.Format);
-        channel.Step = 1ull << 32;
+        std::memset(static_cast<void*>(&channel.MixFormat), 0, sizeof channel.MixFormat);
         channel.Position = 0;
-        channel.Fraction = 0;
         channel.Image = nullptr;
         channel.File = nullptr;
         channel.ReaderRunning = 0;
@@ -144,6 +166,13 @@ static int claim_slot(int kind) {
         channel.EndFrame.store(0);
         channel.Ring = nullptr;
         channel.RingFrames = 0;
+        channel.RefillFrames = 0;
+        channel.Resampler = nullptr;
+        channel.Buffers = nullptr;
+        channel.SourceRead = 0;
+        channel.InHeld = 0;
+        channel.InUsed = 0;
+        channel.SourceDone = 0;
         channel.Module = nullptr;
         return slot;
     }
@@ -157,7 +186,7 @@ static AudioHandle handle_of(int slot) {
 // The offline output may wait for the disk (nobody is listening in real time): blocks until the ring holds
 // the frames up to `target`, or the stream has no more.
 static void wait_for_reader(Channel& channel, long long target) {
-    const long long limit = channel.Position + channel.RingFrames - PieceBytes / channel.Format.BlockAlign;
+    const long long limit = channel.Position + channel.RingFrames - channel.RefillFrames;
     if (target > limit) target = limit;
     channel.Consumed.store(channel.Position, std::memory_order_release);
     while (channel.Written.load(std::memory_order_acquire) < target &&
@@ -169,67 +198,43 @@ static void wait_for_reader(Channel& channel, long long target) {
 }
 
 // Adds up to `frames` frames of a WAV channel to `sum`. Stops early, leaving silence, when the reader thread
-// has not yet delivered the frames needed: the mixer on the device's thread never waits for the disk.
+// has not yet delivered the frames needed: the mixer on the device's thread never waits for the disk, and
+// never resamples (its frames are at the output rate already).
 static void mix_stream(Channel& channel, int* sum, int frames) {
-    const int block = channel.Format.BlockAlign;
-    const unsigned long long step = channel.Step;
-    // Outputs per pass such that the source frames they need fit the decode buffer.
-    const long long fit = 1 + (long long)(((unsigned long long)(SourceChunkFrames - 3) << 32) / step);
+    const WavFormat& format = channel.MixFormat;
     int done = 0;
     while (done < frames) {
-        int pass = frames - done;
-        if (pass > fit) pass = int(fit);
+        const int pass = frames - done < SourceChunkFrames ? frames - done : SourceChunkFrames;
         const long long first = channel.Position;
-        long long count = (long long)((channel.Fraction + (unsigned long long)(pass - 1) * step) >> 32) + 2;
-        if (channel.Kind == KindFileStream && Layer.Output == OutputOffline)
-            wait_for_reader(channel, first + count);
+        if (channel.Ring && Layer.Output == OutputOffline) wait_for_reader(channel, first + pass);
         const long long end = channel.EndFrame.load(std::memory_order_acquire);
         if (first >= end) {
             channel.State.store(ChannelFinished, std::memory_order_release);
             break;
         }
         long long readable = end;
-        if (channel.Kind == KindFileStream) {
+        if (channel.Ring) {
             const long long written = channel.Written.load(std::memory_order_acquire);
             if (written < readable) readable = written;
         }
-        if (first + count > readable) count = readable - first;
+        const int count = readable - first < pass ? int(readable - first) : pass;
         if (count <= 0) break; // the reader is behind
-        if (channel.Kind == KindMemoryStream) {
-            decode_wav_frames(channel.Format, channel.Image + first * block, int(count), Layer.Source);
+        if (!channel.Ring) {
+            decode_wav_frames(format, channel.Image + first * format.BlockAlign, count, Layer.Source);
         } else {
             const long long at = first % channel.RingFrames;
-            const long long head = channel.RingFrames - at < count ? channel.RingFrames - at : count;
-            decode_wav_frames(channel.Format, channel.Ring + at * block, int(head), Layer.Source);
-            if (head < count) {
-                decode_wav_frames(channel.Format, channel.Ring, int(count - head), Layer.Source + 2 * head);
-            }
+            const int head = channel.RingFrames - at < count ? int(channel.RingFrames - at) : count;
+            decode_wav_frames(format, channel.Ring + at * format.BlockAlign, head, Layer.Source);
+            if (head < count) decode_wav_frames(format, channel.Ring, count - head, Layer.Source + 2 * head);
         }
-        int made = 0;
-        for (; made < pass; ++made) {
-            const long long local = channel.Position - first;
-            if (channel.Position >= end || local >= count) break;
-            const short* a = Layer.Source + 2 * local;
-            const short* b = a;
-            if (local + 1 < count) {
-                b = a + 2;
-            } else if (channel.Position + 1 < end) {
-                break; // the neighbour is not read yet
-            }
-            const long long weight = channel.Fraction;
-            sum[2 * (done + made)] += a[0] + int(((b[0] - a[0]) * weight) >> 32);
-            sum[2 * (done + made) + 1] += a[1] + int(((b[1] - a[1]) * weight) >> 32);
-            const unsigned long long fraction = (unsigned long long)channel.Fraction + (step & 0xFFFFFFFFull);
-            channel.Position += (long long)(step >> 32) + (long long)(fraction >> 32);
-            channel.Fraction = unsigned(fraction);
-        }
-        done += made;
-        if (made < pass && channel.Position < end) break; // starved: the rest of this call stays silent
+        for (int i = 0; i < 2 * count; ++i) sum[2 * done + i] += Layer.Source[i];
+        channel.Position += count;
+        done += count;
     }
-    if (channel.Kind == KindFileStream) {
+    if (channel.Ring) {
         channel.Consumed.store(channel.Position, std::memory_order_release);
         const long long held = channel.Written.load(std::memory_order_relaxed) - channel.Position;
-        if (channel.RingFrames - held >= PieceBytes / block) wake_reader(channel);
+        if (channel.RingFrames - held >= channel.RefillFrames) wake_reader(channel);
     }
 }
 
@@ -289,9 +294,70 @@ static void wait_for_room(Channel& channel) {
     }
 }
 
-static void* reader_main(void* data) {
-    Channel& channel = *static_cast<Channel*>(data);
-    const long long piece = PieceBytes / channel.Format.BlockAlign;
+// Takes up to `frames` source frames of a resampled stream from its file or image, decoded to 16-bit stereo
+// in `stereo`; returns how many (0 at the end of the source, or when the file turns out shorter).
+static int read_source(Channel& channel, short* stereo, int frames) {
+    const WavFormat& format = channel.Format;
+    const long long left = format.DataBytes / format.BlockAlign - channel.SourceRead;
+    if (left < frames) frames = int(left);
+    if (frames <= 0) return 0;
+    const unsigned char* bytes = channel.Buffers->Raw;
+    if (channel.Kind == KindMemoryStream) {
+        bytes = channel.Image + channel.SourceRead * format.BlockAlign;
+    } else {
+        frames =
+            int(std::fread(channel.Buffers->Raw, size_t(format.BlockAlign), size_t(frames), channel.File));
+    }
+    decode_wav_frames(format, bytes, frames, stereo);
+    channel.SourceRead += frames;
+    return frames;
+}
+
+// Feeds the resampler once and appends what it gives to the ring, which must have room for
+// ResamplePieceFrames frames. 0 once the stream's last frame is in the ring (EndFrame then holds the length).
+static int resample_piece(Channel& channel) {
+    ResampleBuffers& buffers = *channel.Buffers;
+    if (channel.InUsed == channel.InHeld && !channel.SourceDone) {
+        channel.InHeld = read_source(channel, buffers.In, ResamplePieceFrames);
+        channel.InUsed = 0;
+        channel.SourceDone = channel.InHeld == 0;
+    }
+    // A null input tells the resampler that the source has ended: it then gives out what it still holds.
+    const short* in = channel.SourceDone ? nullptr : buffers.In + 2 * channel.InUsed;
+    int used = 0;
+    int made = resampler_run(channel.Resampler, in, channel.InHeld - channel.InUsed, &used, buffers.Out,
+                             ResamplePieceFrames);
+    const int failed = made < 0;
+    if (failed) made = 0;
+    channel.InUsed += used;
+    long long written = channel.Written.load(std::memory_order_relaxed);
+    const long long at = written % channel.RingFrames;
+    const int head = channel.RingFrames - at < made ? int(channel.RingFrames - at) : made;
+    std::memcpy(channel.Ring + at * 4, buffers.Out, size_t(head) * 4);
+    std::memcpy(channel.Ring, buffers.Out + 2 * head, size_t(made - head) * 4);
+    written += made;
+    channel.Written.store(written, std::memory_order_release);
+    if (failed || (channel.SourceDone && made == 0)) {
+        channel.EndFrame.store(written, std::memory_order_release);
+        return 0;
+    }
+    return 1;
+}
+
+static void read_ahead_resampled(Channel& channel) {
+    while (!channel.ReaderQuit.load(std::memory_order_acquire)) {
+        const long long room = channel.RingFrames - (channel.Written.load(std::memory_order_relaxed) -
+                                                     channel.Consumed.load(std::memory_order_acquire));
+        if (room < channel.RefillFrames) {
+            wait_for_room(channel);
+            continue;
+        }
+        if (!resample_piece(channel)) break;
+    }
+}
+
+static void read_ahead(Channel& channel) {
+    const long long piece = channel.RefillFrames;
     long long written = channel.Written.load();
     while (!channel.ReaderQuit.load(std::memory_order_acquire)) {
         const long long end = channel.EndFrame.load();
@@ -311,6 +377,15 @@ static void* reader_main(void* data) {
             break;
         }
     }
+}
+
+static void* reader_main(void* data) {
+    Channel& channel = *static_cast<Channel*>(data);
+    if (channel.Resampler) {
+        read_ahead_resampled(channel);
+    } else {
+        read_ahead(channel);
+    }
     return nullptr;
 }
 
@@ -323,13 +398,35 @@ static void stop_reader(Channel& channel) {
     channel.ReaderQuit.store(0);
 }
 
+// Puts a resampled stream back at its first frame: makes its first output frames now, so playback starts
+// without waiting, and leaves the rest to the reader thread. 0 when the reader cannot start.
+static int rewind_resampled_stream(Channel& channel) {
+    stop_reader(channel);
+    channel.Position = 0;
+    channel.Consumed.store(0);
+    channel.Written.store(0);
+    channel.EndFrame.store(EndNotKnown);
+    channel.SourceRead = 0;
+    channel.InHeld = 0;
+    channel.InUsed = 0;
+    channel.SourceDone = 0;
+    resampler_reset(channel.Resampler);
+    if (channel.File && fseeko(channel.File, channel.Format.DataOffset, SEEK_SET) != 0)
+        channel.SourceDone = 1;
+    while (channel.Written.load() < ResamplePrefillFrames) {
+        if (!resample_piece(channel)) return 1;
+    }
+    channel.ReaderRunning = pthread_create(&channel.Reader, nullptr, reader_main, &channel) == 0;
+    return channel.ReaderRunning;
+}
+
 // Puts a file stream back at its first frame: fills the whole ring now, so playback starts without waiting
 // for the disk, and leaves the rest to the reader thread. 0 when the reader cannot start.
 static int rewind_file_stream(Channel& channel) {
+    if (channel.Resampler) return rewind_resampled_stream(channel);
     stop_reader(channel);
     const WavFormat& format = channel.Format;
     channel.Position = 0;
-    channel.Fraction = 0;
     channel.Consumed.store(0);
     channel.Written.store(0);
     long long end = format.DataBytes / format.BlockAlign;
@@ -351,6 +448,8 @@ static void release_channel(Channel& channel) {
     if (channel.WakeReady) sem_destroy(&channel.Wake);
     if (channel.File) std::fclose(channel.File);
     if (channel.Module) module_close(channel.Module);
+    if (channel.Resampler) resampler_close(channel.Resampler);
+    channel.Resampler = nullptr;
     channel.WakeReady = 0;
     channel.File = nullptr;
     channel.Module = nullptr;
@@ -358,8 +457,28 @@ static void release_channel(Channel& channel) {
     set_state(channel, ChannelFree);
 }
 
-static unsigned long long step_for(int source_rate) {
-    return ((unsigned long long)source_rate << 32) / (unsigned long long)Layer.Rate;
+// Gives a stream in slot `slot` its ring and, when its rate is not the output's, a resampler; the ring then
+// holds 16-bit stereo at the output rate. 0 when no resampler can be made.
+static int prepare_ring(int slot) {
+    Channel& channel = Layer.Channels[slot];
+    channel.MixFormat = channel.Format;
+    channel.Ring = Rings[slot];
+    channel.RingFrames = RingBytes / channel.Format.BlockAlign;
+    channel.RefillFrames = PieceBytes / channel.Format.BlockAlign;
+    if (channel.Format.SampleRate == Layer.Rate) return 1;
+    WavFormat& mix = channel.MixFormat;
+    mix.Channels = 2;
+    mix.SampleRate = Layer.Rate;
+    mix.BitsPerSample = 16;
+    mix.SampleType = WavSamplePcm;
+    mix.BlockAlign = 4;
+    mix.DataOffset = 0;
+    mix.DataBytes = 0;
+    channel.RingFrames = RingBytes / mix.BlockAlign;
+    channel.RefillFrames = ResamplePieceFrames;
+    channel.Buffers = &Staging[slot];
+    channel.Resampler = resampler_open(channel.Format.SampleRate, Layer.Rate);
+    return channel.Resampler != nullptr;
 }
 
 static int open_output(int device, int rate, int flags) {
@@ -411,13 +530,10 @@ static AudioHandle open_file_stream(const char* path) {
     }
     Channel& channel = Layer.Channels[slot];
     channel.Format = scan.Format;
-    channel.Step = step_for(scan.Format.SampleRate);
     channel.File = file;
-    channel.Ring = Rings[slot];
-    channel.RingFrames = RingBytes / scan.Format.BlockAlign;
     channel.WakeReady = sem_init(&channel.Wake, 0, 0) == 0;
     channel.State.store(ChannelStopped);
-    if (!channel.WakeReady || !rewind_file_stream(channel)) {
+    if (!channel.WakeReady || !prepare_ring(slot) || !rewind_file_stream(channel)) {
         release_channel(channel);
         return 0;
     }
@@ -438,10 +554,17 @@ static AudioHandle open_memory_stream(const unsigned char* image, long long size
     if (slot < 0) return 0;
     Channel& channel = Layer.Channels[slot];
     channel.Format = format;
-    channel.Step = step_for(format.SampleRate);
+    channel.MixFormat = format;
     channel.Image = image + format.DataOffset;
     channel.EndFrame.store(format.DataBytes / format.BlockAlign);
     channel.State.store(ChannelStopped);
+    if (format.SampleRate == Layer.Rate) return handle_of(slot);
+    // At another rate the image is resampled on a reader thread into a ring, like a file.
+    channel.WakeReady = sem_init(&channel.Wake, 0, 0) == 0;
+    if (!channel.WakeReady || !prepare_ring(slot) || !rewind_resampled_stream(channel)) {
+        release_channel(channel);
+        return 0;
+    }
     return handle_of(slot);
 }
 
@@ -480,15 +603,16 @@ static int play_channel(AudioHandle handle, int restart) {
         set_state(*channel, ChannelStopped);
     }
     // A channel that has not moved yet (just loaded) is already at its start; a file stream keeps its ring.
-    const int moved = channel->Position != 0 || channel->Fraction != 0;
+    const int moved = channel->Position != 0;
     if (channel->State.load() == ChannelStopped && moved) {
         if (channel->Kind == KindFileStream) {
             if (!rewind_file_stream(*channel)) return 0;
+        } else if (channel->Resampler) {
+            if (!rewind_resampled_stream(*channel)) return 0;
         } else if (channel->Kind == KindModule) {
             module_rewind(channel->Module);
         }
         channel->Position = 0;
-        channel->Fraction = 0;
     }
     set_state(*channel, ChannelPlaying);
     return 1;

@@ -2,8 +2,9 @@
 // The small audio layer under music_start and the in-memory player: one output (the system's device through
 // audio_output.h, or an offline output that a tool pulls from), a table of channels mixed into it, and the
 // loaders that fill them: our WAV stream reader (from a file, read ahead on a thread of its own, or from
-// memory) and tracker modules through audio_module.h. The layer keeps its own state: the show never shares
-// data with the mixing thread.
+// memory) and tracker modules through audio_module.h. A stream at another rate than the output's is
+// converted through audio_resampler.h on its reader thread, so the mixer only adds frames up. The layer keeps
+// its own state: the show never shares data with the mixing thread.
 // Call the operations from one thread (the show's); mixing and read-ahead run on threads of their own.
 
 // A channel handle; 0 means none.

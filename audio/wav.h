@@ -10,7 +10,7 @@ enum WavSampleType {
 
 // Limits of what the reader plays; anything outside is refused.
 constexpr int WavMaxChannels = 2;
-constexpr int WavMaxSampleRate = 768000; // frames per second; keeps the resampler's look-ahead bounded
+constexpr int WavMaxSampleRate = 768000; // frames per second; bounds the resampling ratio
 constexpr int WavScanWindow = 64;  // bytes a scan step wants from its offset on (fewer at the file's end)
 constexpr int WavMaxChunks = 4096; // chunk headers walked before the file is refused
 

@@ -70,9 +70,13 @@ static DWORD window_style(WindowStyle style) {
     return WS_POPUP;
 }
 
-// NOTE: a null answer is real here: WGL returns null for a name the context does not offer.
+// A null answer is real here: WGL returns null for a name the context does not offer.
+// NOTE: some drivers answer a missing name with 1, 2, 3 or -1 instead of null; calling such an "entry" would
+// crash, so those count as missing too.
 static void* wgl_lookup(const char* name) {
-    return reinterpret_cast<void*>(wglGetProcAddress(name));
+    const INT_PTR entry = reinterpret_cast<INT_PTR>(wglGetProcAddress(name));
+    if (entry == 1 || entry == 2 || entry == 3 || entry == -1) return nullptr;
+    return reinterpret_cast<void*>(entry);
 }
 
 static LRESULT CALLBACK win32_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -96,6 +100,7 @@ static int win32_window_open(WindowInfo* window, const WindowRequest& request) {
     const bool fullscreen = request.Style == WindowFullscreen;
     if (fullscreen) {
         DEVMODEA mode = {};
+        static_assert(sizeof mode == 156, "the display mode record is 156 bytes");
         mode.dmSize = sizeof mode;
         mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
         mode.dmBitsPerPel = static_cast<DWORD>(request.ColorBits);

@@ -96,7 +96,7 @@ void run_memory(benchmark::State& state, unsigned tag, unsigned rate) {
 void BM_MixMemoryWave16(benchmark::State& state) {
     run_memory(state, 1, 44100);
 }
-// A float source at 48 kHz: decoding plus resampling.
+// A float source at 48 kHz: decoding and resampling (on the reader thread, which the offline mix waits for).
 void BM_MixMemoryFloat48k(benchmark::State& state) {
     run_memory(state, 3, 48000);
 }

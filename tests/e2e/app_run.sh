@@ -7,7 +7,9 @@
 #   close             a window-manager close (WM_DELETE_WINDOW) ends it with exit code 0
 #   sigterm           SIGTERM ends it with exit code 0
 #   no-32-bit-depth   a driver without 32-bit depth buffers: it settles for 24 bits, draws, ends on Escape
-#   full-show         left alone, it ends by itself after 205 s with exit code 0
+#   full-show         left alone, it ends by itself after 205 s with exit code 0, and its memory, sampled every
+#                     second, stays flat after start-up: at most 1 MB of growth outside the frames in which
+#                     the driver compiles a program on its first use
 #   small-display     on a 1280x720 screen: box "window_init()!", exit code 0 once dismissed
 #   16-bit-display    on a 1920x1080 screen of 16 bits a pixel: the same
 #   no-audio          no audio device opens: box "mzk???", exit code 0 once dismissed
@@ -58,6 +60,15 @@ start_xvfb() {
 start_show() {
     (cd "$(dirname "$program")" && exec env "$@" SDL_VIDEODRIVER=x11 "$program") >"$tmp/show.log" 2>&1 &
     show_pid=$!
+}
+
+# Appends "uptime_ms resident_kB" to $1 once a second while the program runs.
+sample_memory() {
+    local rss
+    while rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$show_pid/status" 2>/dev/null) && [ -n "$rss" ]; do
+        echo "$(awk '{printf "%.0f", $1 * 1000}' /proc/uptime) $rss" >>"$1"
+        sleep 1
+    done
 }
 
 # Waits up to $1 seconds for the program to end; fails unless its exit code is 0.
@@ -154,12 +165,16 @@ no-32-bit-depth)
     ;;
 full-show)
     start_xvfb 1920x1080x24
-    start_show SDL_AUDIODRIVER=dummy
+    start_show SDL_AUDIODRIVER=dummy LD_PRELOAD="$shim" ZAVOV_TEST_SETTLE_LOG="$tmp/settling"
+    sample_memory "$tmp/memory" &
+    sampler_pid=$!
     wait_for_window 120
     started=$SECONDS
     # The show clock starts after the loading bar, so the show cannot end sooner than 205 s from here.
     expect_exit_zero $((205 + 240))
     [ $((SECONDS - started)) -ge 205 ] || fail "ended after $((SECONDS - started)) s, before the show's 205 s"
+    wait "$sampler_pid" || true
+    python3 "$(dirname "$0")/soak_memory.py" "$tmp/memory" "$tmp/settling" || fail "memory grew while the show ran"
     ;;
 small-display | 16-bit-display)
     if [ "$scenario" = small-display ]; then start_xvfb 1280x720x24; else start_xvfb 1920x1080x16; fi

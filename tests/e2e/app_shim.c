@@ -8,7 +8,10 @@
    - ZAVOV_TEST_SWAP_LOG=path: the number of buffer swaps is written there when the process ends.
    - ZAVOV_TEST_GATE_SWAP=n, ZAVOV_TEST_GATE_DIR=dir: after the n-th swap (the loading bar's steps count) the
      program creates dir/reached and waits for dir/go, so a test can act at a known point of the run.
-   - ZAVOV_TEST_CLOCK_JUMP=ms: from the gate's release on, the millisecond clock reads that much later. */
+   - ZAVOV_TEST_CLOCK_JUMP=ms: from the gate's release on, the millisecond clock reads that much later.
+   - ZAVOV_TEST_SETTLE_LOG=path: each program's first use starts a settling span (the driver compiles a
+     program when it first draws with it) that ends with the second buffer swap after it; each span is
+     appended as "start_ms end_ms" on the clock of /proc/uptime. */
 #define _GNU_SOURCE
 #include <SDL.h>
 #include <dlfcn.h>
@@ -16,6 +19,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 static int RequestedDepth = -1; /* the last depth-buffer size the program asked for */
@@ -29,11 +33,44 @@ static void append_line(const char* variable, const char* line) {
     fclose(log);
 }
 
+static long Swaps;              /* buffer swaps so far */
+static Uint32 ClockJump;        /* ms added to the clock once the gate has opened */
+static double SettleStart = -1; /* uptime ms of the latest first use of a program, -1 when none is settling */
+static long SettleEndSwap;      /* the swap that ends the settling span */
+static unsigned UsedPrograms[64];
+static int UsedProgramCount;
+
+/* Milliseconds on the clock of /proc/uptime, so a shell script's samples line up with these times. */
+static double uptime_ms(void) {
+    struct timespec now;
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
+
+typedef void (*UseProgram)(unsigned);
+static UseProgram RealUseProgram;
+
+static void traced_use_program(unsigned program) {
+    int seen = program == 0;
+    for (int i = 0; i < UsedProgramCount && !seen; i++) seen = UsedPrograms[i] == program;
+    if (!seen && UsedProgramCount < 64) {
+        UsedPrograms[UsedProgramCount++] = program;
+        if (SettleStart < 0) SettleStart = uptime_ms();
+        SettleEndSwap = Swaps + 2;
+    }
+    RealUseProgram(program);
+}
+
 void* SDL_GL_GetProcAddress(const char* name) {
     const char* missing = getenv("ZAVOV_TEST_MISSING_GL");
     if (missing != NULL && strcmp(name, missing) == 0) return NULL;
     void* (*real)(const char*) = (void* (*)(const char*))dlsym(RTLD_NEXT, "SDL_GL_GetProcAddress");
-    return real(name);
+    void* entry = real(name);
+    if (entry != NULL && getenv("ZAVOV_TEST_SETTLE_LOG") != NULL && strcmp(name, "glUseProgram") == 0) {
+        RealUseProgram = (UseProgram)entry;
+        return (void*)traced_use_program;
+    }
+    return entry;
 }
 
 int SDL_ShowSimpleMessageBox(Uint32 flags, const char* title, const char* message, SDL_Window* window) {
@@ -89,9 +126,6 @@ void glTexImage2D(unsigned target, int level, int internal_format, int width, in
     real(target, level, internal_format, width, height, border, format, type, pixels);
 }
 
-static long Swaps;       /* buffer swaps so far */
-static Uint32 ClockJump; /* ms added to the clock once the gate has opened */
-
 static int exists(const char* path) {
     struct stat info;
     return stat(path, &info) == 0;
@@ -113,6 +147,12 @@ void SDL_GL_SwapWindow(SDL_Window* window) {
     void (*real)(SDL_Window*) = (void (*)(SDL_Window*))dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
     real(window);
     Swaps++;
+    if (SettleStart >= 0 && Swaps >= SettleEndSwap) {
+        char line[64];
+        snprintf(line, sizeof line, "%.0f %.0f", SettleStart, uptime_ms());
+        append_line("ZAVOV_TEST_SETTLE_LOG", line);
+        SettleStart = -1;
+    }
     const char* gate = getenv("ZAVOV_TEST_GATE_SWAP");
     const char* dir = getenv("ZAVOV_TEST_GATE_DIR");
     if (gate != NULL && dir != NULL && Swaps == atol(gate)) wait_at_gate(dir);

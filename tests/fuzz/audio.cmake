@@ -4,9 +4,9 @@
 if(ZAVOV_FUZZ)
     add_executable(wav_fuzz ${CMAKE_CURRENT_LIST_DIR}/wav_fuzz.cpp ${CMAKE_SOURCE_DIR}/audio/wav.cpp
         ${CMAKE_SOURCE_DIR}/audio/audio_layer.cpp ${CMAKE_SOURCE_DIR}/audio/output_sdl.cpp
-        ${CMAKE_SOURCE_DIR}/audio/module_openmpt.cpp)
+        ${CMAKE_SOURCE_DIR}/audio/module_openmpt.cpp ${CMAKE_SOURCE_DIR}/audio/resampler_soxr.cpp)
     target_include_directories(wav_fuzz PRIVATE ${CMAKE_SOURCE_DIR})
-    target_link_libraries(wav_fuzz PRIVATE PkgConfig::SDL2 PkgConfig::OPENMPT Threads::Threads)
+    target_link_libraries(wav_fuzz PRIVATE PkgConfig::SDL2 PkgConfig::OPENMPT PkgConfig::SOXR Threads::Threads)
     if(ZAVOV_SANITIZE)
         target_compile_options(wav_fuzz PRIVATE -fsanitize=fuzzer)
         target_link_options(wav_fuzz PRIVATE -fsanitize=fuzzer)

@@ -117,7 +117,8 @@ TEST_F(AudioDevice, MusicComesOutSampleExactAndOnTime) {
 }
 
 // A stream far longer than its read-ahead ring (768 kHz float stereo: the 1 MiB ring holds 0.17 s), played
-// by the device's thread while the reader thread refills the ring: every frame arrives once and in order.
+// by the device's thread while the reader thread resamples it into the ring: every frame arrives once and in
+// order.
 // A late reader may leave gaps of silence but never loses or repeats frames, so gaps are skipped.
 TEST_F(AudioDevice, AStreamLongerThanItsRingPlaysInOrder) {
     const int rate = 768000;
@@ -140,9 +141,11 @@ TEST_F(AudioDevice, AStreamLongerThanItsRingPlaysInOrder) {
         if (out[i] != 0) sound.push_back(out[i]);
     }
     const double step = double(rate) / 44100.0;
-    EXPECT_NEAR(double(sound.size()), frames / step, 2.0) << "frames lost or repeated";
+    EXPECT_NEAR(double(sound.size()), frames / step, 4.0) << "frames lost or repeated";
+    // The resampler's filter rounds off the steps at the start and end of the sound: those are skipped.
+    const size_t edge = 64;
     int wrong = 0;
-    for (size_t k = 0; k < sound.size(); ++k) {
+    for (size_t k = edge; k + edge < sound.size(); ++k) {
         const double expected = 100 + k * step / 256.0;
         wrong += std::abs(sound[k] - expected) > 2.0;
     }

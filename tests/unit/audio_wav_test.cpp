@@ -204,47 +204,73 @@ TEST_F(AudioWav, LongStreamWrapsTheRingExactly) {
     std::remove(path.c_str());
 }
 
+// A stream at another rate is resampled on its reader thread to the output's 44.1 kHz: the same sound at the
+// same times, whatever the source rate, far closer to the ideal than interpolating between neighbours.
+// Each source holds a 1 kHz tone on the left and a 5.5 kHz tone on the right (both inside the passband of
+// the slowest rate), so the ideal output is known exactly. At 44.1 kHz nothing is resampled: bit for bit.
 TEST_F(AudioWav, OtherRatesAreResampledToTheOutputRate) {
-    const std::vector<short> reference = reference_frames(Frames, 2);
-    // 22050 Hz: every other output frame is a source frame, the ones between lie halfway.
-    Bytes half = make_wav16(reference, 22050);
-    AudioHandle handle = audio_stream_create_memory(half.data(), (long long)half.size());
-    ASSERT_EQ(audio_channel_play(handle, 1), 1);
-    std::vector<short> out(size_t(4 * Frames + 100), 1);
-    audio_mix(out.data(), int(out.size() / 2));
-    for (int i = 0; i < Frames; ++i) {
-        for (int c = 0; c < 2; ++c) {
-            EXPECT_EQ(out[size_t(4 * i + c)], reference[size_t(2 * i + c)]) << i;
-            if (i + 1 < Frames) {
-                int mid = (reference[size_t(2 * i + c)] + reference[size_t(2 * i + 2 + c)]) / 2;
-                EXPECT_NEAR(out[size_t(4 * i + 2 + c)], mid, 1) << i;
+    struct RateCase {
+        int Rate;
+        bool FromFile;
+    };
+    const RateCase cases[] = {
+        {44100, true}, {22050, false}, {22050, true}, {32000, false}, {48000, true}, {96000, true},
+    };
+    const double seconds = 2.0;
+    const double amplitude[2] = {0.5 * 32767, 0.3 * 32767};
+    const double hz[2] = {1000.0, 5500.0};
+    for (const RateCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Rate) + (c.FromFile ? " file" : " memory"));
+        const int frames = int(seconds * c.Rate);
+        std::vector<short> source(size_t(frames) * 2);
+        for (int i = 0; i < frames; ++i) {
+            for (int ch = 0; ch < 2; ++ch)
+                source[size_t(2 * i + ch)] =
+                    short(std::lrint(amplitude[ch] * std::sin(2 * M_PI * hz[ch] * i / c.Rate)));
+        }
+        const Bytes image = make_wav16(source, unsigned(c.Rate));
+        const std::string path = scratch_path("rate.wav");
+        write_file(path, image);
+        AudioHandle handle = c.FromFile ? audio_stream_create_file(path.c_str(), 0)
+                                        : audio_stream_create_memory(image.data(), (long long)image.size());
+        ASSERT_NE(handle, 0u);
+
+        std::vector<short> first;
+        for (int run = 0; run < 2; ++run) {
+            // The second run restarts the stream: the resampler starts over too.
+            ASSERT_EQ(audio_channel_play(handle, 1), 1);
+            std::vector<short> out(size_t(44100 * seconds + 4000) * 2, 1);
+            for (size_t at = 0; at < out.size() / 2; at += 1024)
+                audio_mix(out.data() + 2 * at, int(std::min<size_t>(1024, out.size() / 2 - at)));
+            EXPECT_EQ(audio_channel_is_playing(handle), 0);
+            if (run == 0) {
+                first = out;
+            } else {
+                EXPECT_EQ(out, first) << "a restart plays the same samples";
             }
         }
-    }
-    EXPECT_TRUE(std::all_of(out.begin() + 4 * Frames, out.end(), [](short s) { return s == 0; }));
-
-    // 48000 Hz: the stream lasts as long as before, in fewer output frames, every value between the source
-    // frames around it.
-    Bytes fast = make_wav16(reference, 48000);
-    handle = audio_stream_create_memory(fast.data(), (long long)fast.size());
-    ASSERT_EQ(audio_channel_play(handle, 1), 1);
-    std::fill(out.begin(), out.end(), short(1));
-    audio_mix(out.data(), int(out.size() / 2));
-    const int expected_frames = int(std::ceil(Frames * 44100.0 / 48000.0));
-    int played = 0;
-    while (played < int(out.size() / 2) && (out[size_t(2 * played)] != 0 || out[size_t(2 * played + 1)] != 0))
-        ++played;
-    EXPECT_NEAR(played, expected_frames, 1);
-    for (int i = 0; i < played; ++i) {
-        // Between the neighbours of the source position (one frame either side for rounding of the step).
-        const int k = int(i * 48000.0 / 44100.0);
-        int lo = 32767, hi = -32768;
-        for (int j = std::max(k - 1, 0); j <= std::min(k + 2, Frames - 1); ++j) {
-            lo = std::min<int>(lo, reference[size_t(2 * j)]);
-            hi = std::max<int>(hi, reference[size_t(2 * j)]);
+        std::remove(path.c_str());
+        audio_channel_free(handle);
+        if (c.Rate == 44100) {
+            EXPECT_TRUE(std::equal(source.begin(), source.end(), first.begin()));
+            continue;
         }
-        EXPECT_GE(out[size_t(2 * i)], lo) << i;
-        EXPECT_LE(out[size_t(2 * i)], hi) << i;
+        // The sound lasts as long as the source.
+        size_t played = first.size() / 2;
+        while (played > 0 && first[2 * played - 2] == 0 && first[2 * played - 1] == 0) --played;
+        EXPECT_NEAR(double(played), seconds * 44100, 3.0);
+        // Away from the filter's start and end transients, the error against the ideal tones is below -60 dB.
+        const int edge = 200;
+        for (int ch = 0; ch < 2; ++ch) {
+            double error = 0, signal = 0;
+            for (int i = edge; i < int(seconds * 44100) - edge; ++i) {
+                const double ideal = amplitude[ch] * std::sin(2 * M_PI * hz[ch] * i / 44100.0);
+                const double diff = first[size_t(2 * i + ch)] - ideal;
+                error += diff * diff;
+                signal += ideal * ideal;
+            }
+            EXPECT_LT(10 * std::log10(error / signal), -60.0) << "channel " << ch;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 # Scenarios:
 #   draw-escape       intro_low.exe draws something other than black, and Escape ends it with exit code 0
 #   close             a window-manager close ends it with exit code 0
+#   music             with Wine's ALSA driver writing into a file, the music comes out of waveOut
 #   small-display     on a 1280x720 screen: box "window_init()!", exit code 0 once dismissed
 #   missing-gl-entry  the driver lacks glTexImage2DMultisample, so WGL answers null for it: box
 #                     "intro_init()!", exit code 0 once dismissed
@@ -174,6 +175,31 @@ close)
     wait_for_window 120
     "$send_close" || fail "could not send the close message"
     expect_exit_zero 60
+    ;;
+music)
+    start_xvfb 1920x1080x24
+    start_wine
+    # ALSA's default device becomes a file; the prefix's audio driver is off again when the test ends.
+    mkdir -p "$tmp/home"
+    printf 'pcm.!default {\n type file\n slave.pcm "null"\n file "%s"\n format "raw"\n}\n' "$tmp/played.raw" \
+        >"$tmp/home/.asoundrc"
+    restore_audio() { wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d '' /f >/dev/null 2>&1 || true; }
+    trap 'restore_audio; cleanup' EXIT
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f >/dev/null 2>&1 || fail "registry: Audio"
+    start_show HOME="$tmp/home"
+    wait_for_window 120
+    # The null device takes sound as fast as it comes, so a few seconds hold a long stretch of the music.
+    deadline=$((SECONDS + 120))
+    until [ "$(stat -c %s "$tmp/played.raw" 2>/dev/null || echo 0)" -gt 4000000 ]; do
+        kill -0 "$show_pid" 2>/dev/null || fail "ended while playing"
+        [ $SECONDS -lt $deadline ] || fail "less than 4 MB of sound after 120 s"
+        sleep 0.5
+    done
+    xdotool key Escape
+    expect_exit_zero 60
+    # 16-bit samples: the silent in-memory WAVE alone would give zeros.
+    loudest=$(python3 -c 'import array, sys; a = array.array("h"); a.frombytes(open(sys.argv[1], "rb").read(4000000)); print(max(abs(x) for x in a))' "$tmp/played.raw")
+    [ "$loudest" -gt 1000 ] || fail "the sound is silent (loudest sample $loudest)"
     ;;
 small-display)
     start_xvfb 1280x720x24

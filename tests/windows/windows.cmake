@@ -10,7 +10,7 @@ if(NOT ZAVOV_SANITIZE)
         COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/app_program_size.sh ${ZAVOV_WINDOWS_PROGRAMS})
     set_tests_properties(windows_imports windows_program_size PROPERTIES LABELS windows TIMEOUT 30)
     # The runs share one Wine prefix in the build tree, one run at a time.
-    foreach(scenario draw-escape close small-display missing-gl-entry)
+    foreach(scenario draw-escape close music small-display missing-gl-entry)
         add_test(NAME windows_${scenario}
             COMMAND ${CMAKE_CURRENT_LIST_DIR}/win_run.sh ${scenario} ${ZAVOV_WINDOWS_DIST}
                 $<TARGET_FILE:app_send_close> ${CMAKE_BINARY_DIR}/wine-prefix)
