@@ -2,10 +2,11 @@
 // The scene pass and the post-processing pass.
 #include "gpu/gpu.h"
 #include "sim/sim.h"
+#include "timeline/show_facts.h"
 #include "timeline/timeline.h"
 
 // Show times of the mass-spring body's window, and how long one baked frame is shown.
-constexpr int BodyWindowStart = 163324;      // show-time ms of the first frame that plays the body
+constexpr int BodyWindowStart = cut_ms(CutScene07); // show-time ms of the first frame that plays the body
 constexpr unsigned BodyWindowLength = 56675; // ms after BodyWindowStart that still lie inside the window
 constexpr int BodyFrameMs = 27;              // show-time ms per baked frame
 
