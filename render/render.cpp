@@ -27,10 +27,10 @@ static void play_body(SimState& sim, RenderState& render, int t) {
     unsigned since_start = static_cast<unsigned>(t) - static_cast<unsigned>(BodyWindowStart);
     if (since_start > BodyWindowLength) return;
     if (!render.BodyBaked) {
-        prepare_body();
+        prepare_body(sim);
         render.BodyBaked = true;
-        add_body_velocity(4.0f, -2.0f, -4.0f);
-        bake_body();
+        add_body_velocity(sim.MassPoints, 4.0f, -2.0f, -4.0f);
+        bake_body(sim);
         return;
     }
     unsigned frame = since_start / BodyFrameMs;
@@ -63,7 +63,7 @@ void prepare_frame(const FrameTables& frame, int t) {
     // gives a negative step, which is passed on as it is.
     float dt = s - render.LastFrameSeconds;
     if (dt > FrameStepCap) dt = FrameStepCap;
-    step_spheres(dt);
+    step_spheres(frame.Sim, dt);
     render.LastFrameSeconds = s;
 
     for (int i = 0; i < sim.Spheres.Count; i++) {

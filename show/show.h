@@ -10,6 +10,24 @@ void window_swap();
 // Fills Show.Gl through the platform's GL look-up; 1 when every entry was found.
 int load_gl_entry_points();
 
+// The physics on Show.Sim (see sim.h).
+void add_sphere(float x, float y, float z, float vx, float vy, float vz, float radius, float extra);
+void add_box(float minX, float minY, float minZ, float maxX, float maxY, float maxZ);
+void step_spheres(float dt);
+int next_random();
+void seed_spheres();
+void reset_body();
+void add_mass_point(Vec3 position);
+void add_spring(int a, int b);
+void build_body(int count, const float vertices[][3]);
+Vec3 body_centroid();
+void rotate_body(float a, float b, float c);
+void add_body_velocity(float vx, float vy, float vz);
+void prepare_body();
+void apply_spring(const Spring& spring);
+void step_body(float dt);
+void bake_body();
+
 // Tracks and settings on Show.Timeline (see timeline.h).
 int add_track(int start, int end, int mode, float* target, float from, float to);
 int add_track2(int start, int end, int mode, float* target, float from_x, float from_y, float to_x,
