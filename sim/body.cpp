@@ -160,37 +160,32 @@ static void compute_forces(SimState& sim) {
         for (int k = 0; k < 3; k++) m[i].Force[k] -= set.NodeDrag * m[i].Velocity[k];
 }
 
-// A point stopped at a bound on axis k: that component bounces back, the other two lose to friction.
-static void hit_bound(const BodySettings& set, float v[3], int k) {
-    for (int o = 0; o < 3; o++) v[o] = o == k ? -(set.BoundBounce * v[o]) : v[o] * set.BoundFriction;
+// The bounds in the order they are tested: x <= 7.5 (no lower bound on x), |y| <= 3.5, |z| <= 15.5.
+static const struct {
+    int Axis;
+    float Limit;
+    bool Upper; // the limit is a maximum
+} Bounds[] = {
+    {0, 7.5f, true},    // x
+    {1, -3.5f, false},  // y
+    {1, 3.5f, true},    // y
+    {2, 15.5f, true},   // z
+    {2, -15.5f, false}, // z
+};
+
+void bound_point(const BodySettings& set, float p[3], float v[3]) {
+    for (const auto& bound : Bounds) {
+        const int k = bound.Axis;
+        if (!(bound.Upper ? p[k] > bound.Limit : p[k] < bound.Limit)) continue;
+        // Stopped at the bound: that component bounces back, the other two lose to friction.
+        p[k] = bound.Limit;
+        for (int o = 0; o < 3; o++) v[o] = o == k ? -(set.BoundBounce * v[o]) : v[o] * set.BoundFriction;
+    }
 }
 
-// 2. Bounds: x <= 7.5 (no lower bound on x), |y| <= 3.5, |z| <= 15.5, each test on what the last one left.
+// 2. Bounds, each test on what the last one left.
 static void apply_bounds(const BodySettings& set, MassPoint* m, int n) {
-    for (int i = 0; i < n; i++) {
-        float* p = m[i].Position;
-        float* v = m[i].Velocity;
-        if (p[0] > 7.5f) {
-            p[0] = 7.5f;
-            hit_bound(set, v, 0);
-        }
-        if (p[1] < -3.5f) {
-            p[1] = -3.5f;
-            hit_bound(set, v, 1);
-        }
-        if (p[1] > 3.5f) {
-            p[1] = 3.5f;
-            hit_bound(set, v, 1);
-        }
-        if (p[2] > 15.5f) {
-            p[2] = 15.5f;
-            hit_bound(set, v, 2);
-        }
-        if (p[2] < -15.5f) {
-            p[2] = -15.5f;
-            hit_bound(set, v, 2);
-        }
-    }
+    for (int i = 0; i < n; i++) bound_point(set, m[i].Position, m[i].Velocity);
 }
 
 // 3. Integration with the forces of stage 1, computed before the bounds moved anything.

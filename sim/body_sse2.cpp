@@ -217,45 +217,9 @@ static void sum_forces(SimState& sim) {
 // Bounds and integration, once the forces are in.
 static void finish_body_step(SimState& sim, float dt) {
     BodyScratch& w = sim.BodyWork;
-    const BodySettings& set = sim.BodySet;
     const int n = sim.MassPoints.Count;
 
-    // Bounds: x <= 7.5 (no lower bound on x), |y| <= 3.5, |z| <= 15.5, each test on what the last one left.
-    const float bounce = set.BoundBounce, friction = set.BoundFriction;
-    for (int i = 0; i < n; i++) {
-        float* p = w.Position[i];
-        float* v = w.Velocity[i];
-        if (p[0] > 7.5f) {
-            p[0] = 7.5f;
-            v[0] = -(bounce * v[0]);
-            v[1] *= friction;
-            v[2] *= friction;
-        }
-        if (p[1] < -3.5f) {
-            p[1] = -3.5f;
-            v[1] = -(bounce * v[1]);
-            v[0] *= friction;
-            v[2] *= friction;
-        }
-        if (p[1] > 3.5f) {
-            p[1] = 3.5f;
-            v[1] = -(bounce * v[1]);
-            v[0] *= friction;
-            v[2] *= friction;
-        }
-        if (p[2] > 15.5f) {
-            p[2] = 15.5f;
-            v[2] = -(bounce * v[2]);
-            v[0] *= friction;
-            v[1] *= friction;
-        }
-        if (p[2] < -15.5f) {
-            p[2] = -15.5f;
-            v[2] = -(bounce * v[2]);
-            v[0] *= friction;
-            v[1] *= friction;
-        }
-    }
+    for (int i = 0; i < n; i++) bound_point(sim.BodySet, w.Position[i], w.Velocity[i]);
 
     // Integration with the forces computed before the bounds moved anything.
     const __m128 step = _mm_set1_ps(dt);

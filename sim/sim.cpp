@@ -53,25 +53,30 @@ void init_sim_state(SimState& state) {
     b.BoundFriction = 0.3f;
 }
 
-// The vector paths need SSE2, which every x86-64 processor has; elsewhere the show runs the plain code.
+// The paths the show runs, chosen once: the vector paths need SSE2, which every x86-64 processor has;
+// elsewhere the plain code runs.
+static const struct {
+    void (*StepSpheres)(SimState& sim, float dt);
+    void (*StepBody)(SimState& sim, float dt);
+    void (*BakeBody)(SimState& sim);
+} Paths = {
 #if defined(__SSE2__)
-void step_spheres(SimState& sim, float dt) {
-    step_spheres_sse2(sim, dt);
-}
-void step_body(SimState& sim, float dt) {
-    step_body_sse2(sim, dt);
-}
-void bake_body(SimState& sim) {
-    bake_body_sse2(sim);
-}
+    step_spheres_sse2,
+    step_body_sse2,
+    bake_body_sse2,
 #else
+    step_spheres_plain,
+    step_body_plain,
+    bake_body_plain,
+#endif
+};
+
 void step_spheres(SimState& sim, float dt) {
-    step_spheres_plain(sim, dt);
+    Paths.StepSpheres(sim, dt);
 }
 void step_body(SimState& sim, float dt) {
-    step_body_plain(sim, dt);
+    Paths.StepBody(sim, dt);
 }
 void bake_body(SimState& sim) {
-    bake_body_plain(sim);
+    Paths.BakeBody(sim);
 }
-#endif
