@@ -2,10 +2,11 @@
 // The program's entry and its start-up, frame loop and shutdown.
 #include "audio/audio.h"
 #include "gpu/quality.h"
+#include "timeline/show_facts.h"
 
 struct Platform;
 
-constexpr int ShowLengthMs = 205000; // show time after which the show ends, ms
+constexpr int ShowLengthMs = ShowEndMs; // show time after which the show ends, ms
 
 // The header of the silent in-memory WAVE: 16-bit stereo PCM at 44100 Hz, SilentWaveDataSize bytes.
 extern const unsigned char SilentWaveHeader[SilentWaveHeaderSize];

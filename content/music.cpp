@@ -5,31 +5,37 @@
 // bar line of a section falls exactly on the grid that ends at the next change.
 #include "content/loudness.h"
 #include "content/synth.h"
+#include "timeline/show_facts.h"
 
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
-static const double SongSeconds = 205.0;
+static const double SongSeconds = ShowEndMs / 1000.0;
 static const double TargetLufs = -14.0;
 static const double PeakLimitDb = -1.2; // true-peak bound we aim under, a little inside the -1 dBTP target
 
-// Scene changes of the show, seconds; the close runs on at 125 BPM until the show ends.
-static const double SectionStart[] = {0.0, 9.586, 57.538, 86.413, 115.210, 163.324, 191.961, 193.961};
+// One section a cut of the show; the close runs on at the show's tempo until the show ends.
 static const int32_t SectionBars[] = {5, 25, 15, 15, 25, 15, 1, 6};
-static const int32_t SectionCount = 8;
-static const double CloseBar = 1.92; // seconds, 125 BPM
+static const int32_t SectionCount = ShowCutCount;
+static_assert(sizeof SectionBars / sizeof SectionBars[0] == ShowCutCount, "one bar count a section");
+static const double CloseBar = BeatsPerBar * 60.0 / TempoBpm; // seconds
+
+// Start of a section, seconds.
+static double section_start(int32_t section) {
+    return ShowCuts[section].Ms / 1000.0;
+}
 
 enum SectionName { Intro, Rise, Theme, Breakdown, Peak, Soft, Breath, Close };
 
 static double bar_length(int32_t section) {
     if (section == SectionCount - 1) return CloseBar;
-    return (SectionStart[section + 1] - SectionStart[section]) / SectionBars[section];
+    return (section_start(section + 1) - section_start(section)) / SectionBars[section];
 }
 
 // Time of a bar (and 16th step within it) of a section.
 static double at(int32_t section, int32_t bar, double step) {
-    return SectionStart[section] + (bar + step / 16.0) * bar_length(section);
+    return section_start(section) + (bar + step / 16.0) * bar_length(section);
 }
 
 static double steps(int32_t section, double n) {
@@ -390,7 +396,7 @@ int main(int argc, char** argv) {
 
     // The close fades to nothing by the end; a few milliseconds of fade-in keep the first sample from
     // clicking.
-    double fade_from = SectionStart[Close] + 4.0;
+    double fade_from = section_start(Close) + 4.0;
     for (size_t i = 0; i < mix.Left.size(); i++) {
         double t = static_cast<double>(i) / SampleRate;
         double g = 1.0;

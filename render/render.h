@@ -1,9 +1,10 @@
 #pragma once
 // The scene pass and the post-processing pass.
 #include "sim/sim.h"
+#include "timeline/show_facts.h"
 
 // Show times of the mass-spring body's window, and how long one baked frame is shown.
-constexpr int BodyWindowStart = 163324;      // show-time ms of the first frame that plays the body
+constexpr int BodyWindowStart = cut_ms(CutScene07); // show-time ms of the first frame that plays the body
 constexpr unsigned BodyWindowLength = 56675; // ms after BodyWindowStart that still lie inside the window
 constexpr int BodyFrameMs = 27;              // show-time ms per baked frame
 

@@ -36,13 +36,13 @@ float grainHash(vec2 p)
 float flash(float t)
 {
     float f = 0.0;
-    f += exp(-max(t - 9.586, 0.0) * 7.0) * step(9.586, t);
-    f += exp(-max(t - 57.538, 0.0) * 7.0) * step(57.538, t);
-    f += exp(-max(t - 86.413, 0.0) * 7.0) * step(86.413, t);
-    f += exp(-max(t - 115.210, 0.0) * 7.0) * step(115.210, t);
-    f += exp(-max(t - 163.324, 0.0) * 7.0) * step(163.324, t);
-    f += exp(-max(t - 191.961, 0.0) * 4.0) * step(191.961, t);
-    f += exp(-max(t - 193.961, 0.0) * 7.0) * step(193.961, t) * 0.5;
+    f += exp(-max(t - CUT_SCENE02, 0.0) * 7.0) * step(CUT_SCENE02, t);
+    f += exp(-max(t - CUT_SCENE04, 0.0) * 7.0) * step(CUT_SCENE04, t);
+    f += exp(-max(t - CUT_SCENE09, 0.0) * 7.0) * step(CUT_SCENE09, t);
+    f += exp(-max(t - CUT_SCENE03, 0.0) * 7.0) * step(CUT_SCENE03, t);
+    f += exp(-max(t - CUT_SCENE07, 0.0) * 7.0) * step(CUT_SCENE07, t);
+    f += exp(-max(t - CUT_TITLE, 0.0) * 4.0) * step(CUT_TITLE, t);
+    f += exp(-max(t - CUT_CREDITS, 0.0) * 7.0) * step(CUT_CREDITS, t) * 0.5;
     return f;
 }
 
@@ -85,7 +85,7 @@ void main()
         col += (grainHash(gl_FragCoord.xy + fract(time * 7.13) * 517.0) - 0.5) * 0.035;
         col += flashColor.rgb * flash(time) * 0.8;
         // The title between the last scene and the credits.
-        float lt = time - 191.961;
+        float lt = time - CUT_TITLE;
         if (lt > 0.0 && lt < 2.0) {
             vec4 lg = logo(uv, 1.1 + lt * 0.08);
             float k = smoothstep(0.0, 0.3, lt) * smoothstep(2.0, 1.6, lt);

@@ -1,7 +1,7 @@
 // The credits: the credits image (texture2) over a dim, slowly turning view of the heap. The text is drawn
 // flat on top of the path-traced picture so it stays sharp and legible.
 
-const float START = 193.961; // show seconds at which the credits begin
+// START (show seconds of this scene's cut) and LENGTH (seconds to the next) come in front, with the cuts.
 
 void sceneIntersect(vec3 ro, vec3 rd, inout Hit h)
 {

@@ -1,7 +1,7 @@
 // Opening: out of the dark, the spheres drop into their walls around the steel box. Only the glowing
 // spheres and a faint blue moonlight light the stone; the camera glides in low over the floor.
 
-const float START = 0.0; // show seconds at which this scene begins
+// START (show seconds of this scene's cut) and LENGTH (seconds to the next) come in front, with the cuts.
 
 void sceneIntersect(vec3 ro, vec3 rd, inout Hit h)
 {
@@ -36,7 +36,7 @@ void main()
     sunSpread = 0.08;
     fogColor = vec3(0.01, 0.012, 0.03);
     fogDensity = 0.03;
-    float k = time / 9.586;
+    float k = time / LENGTH;
     vec3 eye = vec3(-6.0 + 4.0 * k, -1.6 + 1.4 * k, -4.0 - 5.0 * k);
     vec3 target = vec3(0.0, 0.0, -19.0);
     float fade = smoothstep(0.0, 3.5, time);

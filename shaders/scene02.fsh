@@ -1,7 +1,7 @@
 // The sphere garden under the planet: glossy and glowing spheres heaped around a steel box on a stone
 // floor, a textured planet turning in a deep blue sky, the camera circling slowly and drifting in.
 
-const float START = 9.586; // show seconds at which this scene begins
+// START (show seconds of this scene's cut) and LENGTH (seconds to the next) come in front, with the cuts.
 
 void sceneIntersect(vec3 ro, vec3 rd, inout Hit h)
 {

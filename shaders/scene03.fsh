@@ -1,7 +1,7 @@
 // Golden hour, up close: a long lens drifts along the heap with a shallow focus that wanders from sphere
 // to sphere; a low orange sun rakes the stone and the small planet hangs in a violet sky.
 
-const float START = 115.210; // show seconds at which this scene begins
+// START (show seconds of this scene's cut) and LENGTH (seconds to the next) come in front, with the cuts.
 
 void sceneIntersect(vec3 ro, vec3 rd, inout Hit h)
 {
@@ -36,7 +36,7 @@ void main()
     fogColor = vec3(0.25, 0.12, 0.08);
     fogDensity = 0.015;
     // One slow arc over the top of the heap.
-    float k = time / 48.114;
+    float k = time / LENGTH;
     float a = -0.9 + 1.8 * k;
     vec3 centre = vec3(0.0, 1.6, -18.5);
     vec3 eye = centre + vec3(sin(a) * 6.5, 1.6 + 0.8 * sin(time * 0.13), cos(a) * 6.5);

@@ -1,7 +1,7 @@
 // The title: the logo (texture2) hangs as a sign of light behind the heap, switched on letter by letter
 // from the left; the spheres and the steel box mirror it while the camera rises from the floor.
 
-const float START = 57.538; // show seconds at which this scene begins
+// START (show seconds of this scene's cut) and LENGTH (seconds to the next) come in front, with the cuts.
 
 // The sign: 20 by 10 units, facing the camera side (+z), behind and above the box.
 const vec3 SIGN_C = vec3(0.0, 6.5, -31.0);

@@ -1,7 +1,7 @@
 // The soft cube: a glowing jelly block is thrown in from the left, falls to the stone, bounces off the
 // mirror wall on the right and the plinth that carries the heap, wobbling all the way; the camera follows it.
 
-const float START = 163.324; // show seconds at which this scene begins
+// START (show seconds of this scene's cut) and LENGTH (seconds to the next) come in front, with the cuts.
 
 const float GROUND = -3.5; // the cube's floor, world units
 // The heap rests on a stone plinth one unit above the ground; its front is the cube's back bound.

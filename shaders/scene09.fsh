@@ -1,7 +1,7 @@
 // Planetrise: a night of chrome and gold. Every sphere is a mirror, the stone floor is wet, and a huge
 // planet climbs over the horizon behind the heap; the camera slides sideways at floor level.
 
-const float START = 86.413; // show seconds at which this scene begins
+// START (show seconds of this scene's cut) and LENGTH (seconds to the next) come in front, with the cuts.
 
 const vec3 PLANET_DIR0 = vec3(0.1, -0.02, -1.0);
 
@@ -52,7 +52,7 @@ void main()
     sunDir = normalize(vec3(0.85, 0.35, -0.15));
     sunCol = vec3(1.4, 1.3, 1.2);
     sunSpread = 0.04;
-    float k = time / 28.797;
+    float k = time / LENGTH;
     vec3 eye = vec3(-8.0 + 12.0 * k, 2.4 + 0.5 * sin(time * 0.2), -7.0 - 1.0 * k);
     vec3 target = vec3(0.5 - k, 1.4, -22.0);
     float fade = smoothstep(0.0, 1.0, time) * smoothstep(28.8, 27.8, time);

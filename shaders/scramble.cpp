@@ -1,10 +1,11 @@
 // Turns the shader texts into the chunk files the show reads: for the k-th program of the build order,
-// chunk file 2k holds its vertex text and 2k + 1 its fragment text (a scene fragment text is the prelude
-// followed by the scene file), each text plus one final byte, scrambled with the chunk key.
+// chunk file 2k holds its vertex text and 2k + 1 its fragment text (the show's timing constants, then for a
+// scene the prelude, then its own file), each text plus one final byte, scrambled with the chunk key.
 //
 // usage: zavov-scramble <shader folder> <chunk folder>
 #include "gpu/chunk_format.h"
 #include "gpu/program_table.h"
+#include "shaders/shader_text.h"
 
 #include <cstdio>
 #include <string>
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
                          source.FragmentLabel);
             return 1;
         }
-        if (source.JoinsPrelude) fragment = prelude + fragment;
+        fragment = fragment_text(program, prelude, fragment);
         if (!write_chunk(chunks, 2 * program, vertex, source.VertexLabel)) return 1;
         if (!write_chunk(chunks, 2 * program + 1, fragment, source.FragmentLabel)) return 1;
     }

@@ -5,6 +5,8 @@
 #include "tests/gl/gl_support.h"
 
 #include "app/show_state.h"
+#include "shaders/shader_text.h"
+#include "tests/unit/script_cuts.h"
 
 #include <SDL.h>
 
@@ -73,11 +75,30 @@ static void free_program(GLuint p) {
     for (GLsizei i = 0; i < count; i++) Extra.glDeleteShader(shaders[i]);
 }
 
-// The texts a scene program is built from, as the build joins them: prefix, then the stage; the prelude goes
-// in front of the fragment text only.
+// The build slot of a program name; ProgramCount when there is none.
+static int program_slot(const std::string& name) {
+    int slot = 0;
+    while (slot < ProgramCount && name != ProgramSources[slot].Name) slot++;
+    return slot;
+}
+
+// The texts a scene program is built from, as the build joins them: prefix, then the stage; the show's
+// timing constants and the prelude go in front of the fragment text only.
 static GLuint build_scene(const std::string& name, const std::string& prefix, std::string& log) {
-    return gl_make_program((prefix + read_text("pt01.vsh")).c_str(),
-                           (prefix + read_text("prelude.glsl") + read_text(name + ".fsh")).c_str(), &log);
+    const int slot = program_slot(name);
+    if (slot == ProgramCount) {
+        log = "no program " + name;
+        return 0;
+    }
+    return gl_make_program(
+        (prefix + read_text("pt01.vsh")).c_str(),
+        (prefix + fragment_text(slot, read_text("prelude.glsl"), read_text(name + ".fsh"))).c_str(), &log);
+}
+
+// The post program's texts as the chunk files hold them.
+static GLuint build_post(std::string& log) {
+    return gl_make_program(read_text("post.vsh").c_str(),
+                           fragment_text(ProgramPost, "", read_text("post.fsh")).c_str(), &log);
 }
 
 // The harness makes nearest, clamped textures; these tests sample linearly with repeat, as the show's
@@ -432,7 +453,7 @@ TEST_F(ShadersTest, ActiveUniformsHaveTheUploadedTypes) {
     }
     EXPECT_GT(scene_found, 40);
     std::string log;
-    GLuint post = gl_make_program(read_text("post.vsh").c_str(), read_text("post.fsh").c_str(), &log);
+    GLuint post = build_post(log);
     ASSERT_NE(post, 0u) << log;
     int post_found = 0;
     check(post, post_types, sizeof post_types / sizeof post_types[0], post_found);
@@ -495,7 +516,7 @@ static void post_frame(PostRun& r, float show_seconds, int effect) {
 static PostRun start_post(float scene_level) {
     PostRun r;
     std::string log;
-    r.program = gl_make_program(read_text("post.vsh").c_str(), read_text("post.fsh").c_str(), &log);
+    r.program = build_post(log);
     EXPECT_NE(r.program, 0u) << log;
     std::vector<float> flat(static_cast<size_t>(FrameW) * FrameH * 4, scene_level);
     r.scene = linear_texture_float(FrameW, FrameH, flat.data());
@@ -559,6 +580,38 @@ TEST_F(ShadersTest, PostEffectsGradeBrightnessInOrder) {
                 EXPECT_LT(s.mean_rgb, 0.97f);
             }
             previous = s.mean_rgb;
+            end_post(r);
+        }
+    }
+}
+
+TEST_F(ShadersTest, PostFlashesFallOnTheScriptsCuts) {
+    // The grade that carries the flashes, over a black scene: dark just before each cut of the script, lit
+    // right after it, and dark again halfway to the next cut (but in the title's two seconds, which show the
+    // logo).
+    const std::vector<int> cuts = script_cut_times();
+    ASSERT_FALSE(cuts.empty());
+    for (size_t c = 0; c < cuts.size(); c++) {
+        const float cut = static_cast<float>(cuts[c]) * 0.001f;
+        const float next = c + 1 < cuts.size() ? static_cast<float>(cuts[c + 1]) * 0.001f : cut + 10.0f;
+        struct Moment {
+            float Seconds;
+            bool Lit;
+        };
+        std::vector<Moment> moments = {{cut - 0.05f, false}, {cut + 0.01f, true}};
+        if (next - cut > 4.0f) moments.push_back({(cut + next) * 0.5f, false});
+        for (const Moment& m : moments) {
+            SCOPED_TRACE(testing::Message() << "cut at " << cuts[c] << " ms, frame at " << m.Seconds << " s");
+            PostRun r = start_post(0.0f);
+            ASSERT_NE(r.program, 0u);
+            // Twelve frames of 1 ms: the temporal smoothing has settled, the flash has hardly faded.
+            for (int f = 0; f < 12; f++) post_frame(r, m.Seconds + f * 0.001f, 4);
+            const FrameStats s = last_post_frame(r);
+            if (m.Lit) {
+                EXPECT_GT(s.mean_rgb, 0.3f);
+            } else {
+                EXPECT_LT(s.mean_rgb, 0.1f);
+            }
             end_post(r);
         }
     }

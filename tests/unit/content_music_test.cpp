@@ -1,6 +1,8 @@
 // The generated soundtrack: the format the player expects, no clipped samples, and sections that change at
 // the show's scene changes (level or spectrum shifts right at each cut, not in between), the held breath and
 // the fade at the end.
+#include "tests/unit/script_cuts.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -115,8 +117,6 @@ double total_level(const Energies& e, double from, double to) {
     return 10.0 * std::log10(sum);
 }
 
-const double Cuts[] = {9.586, 57.538, 86.413, 115.210, 163.324, 191.961, 193.961};
-
 class ContentMusic : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -151,13 +151,18 @@ TEST_F(ContentMusic, NoSampleIsClipped) {
     EXPECT_EQ(clipped, 0u);
 }
 
-TEST_F(ContentMusic, SectionsChangeAtTheSceneChanges) {
-    for (double cut : Cuts) {
+TEST_F(ContentMusic, SectionsChangeAtTheScriptsCuts) {
+    const std::vector<int> cuts = script_cut_times();
+    ASSERT_FALSE(cuts.empty());
+    for (size_t c = 0; c < cuts.size(); c++) {
+        const double cut = cuts[c] / 1000.0;
+        const bool last = c + 1 == cuts.size();
+        const bool short_section = !last && cuts[c + 1] - cuts[c] < 4000;
         double at_cut = change_at(*Bands_, cut);
         // A bar and a half either side lies inside a section (the breath is only two seconds long, so only
-        // the side away from it counts there).
+        // the side away from it counts there; the close is measured a little later, past its first bar).
         double before = change_at(*Bands_, cut - 2.9);
-        double after = cut == 191.961 ? 0.0 : change_at(*Bands_, cut + (cut == 193.961 ? 4.0 : 2.9));
+        double after = short_section ? 0.0 : change_at(*Bands_, cut + (last ? 4.0 : 2.9));
         EXPECT_GT(at_cut, 3.0) << "at " << cut << " s";
         EXPECT_GT(at_cut, before + 2.0) << "at " << cut << " s against " << cut - 2.9 << " s";
         EXPECT_GT(at_cut, after + 2.0) << "at " << cut << " s against the section after";

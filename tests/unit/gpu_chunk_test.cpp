@@ -2,6 +2,7 @@
 #include "gpu/chunk_format.h"
 #include "gpu/gpu.h"
 #include "gpu/program_table.h"
+#include "shaders/shader_text.h"
 
 #include <gtest/gtest.h>
 
@@ -149,8 +150,9 @@ TEST(ProgramPrefix, OverrideReplacesEveryScenePrefixButPostStaysBare) {
     EXPECT_EQ(program_prefix(ProgramPost), nullptr);
 }
 
-// The tool on texts of our own: chunk 2k is the k-th vertex text, 2k + 1 its fragment text, the prelude in
-// front of the scene fragments only, and the show reads back exactly what was written.
+// The tool on texts of our own: chunk 2k is the k-th vertex text, 2k + 1 its fragment text, the show's
+// timing constants in front of every fragment and the prelude in front of the scene fragments only, and the
+// show reads back exactly what was written.
 TEST_F(ChunkFolder, ToolOutputReadsBackInBuildOrder) {
     fs::path sources = Folder / "shaders";
     fs::create_directory(sources);
@@ -166,10 +168,42 @@ TEST_F(ChunkFolder, ToolOutputReadsBackInBuildOrder) {
         const ProgramSource& source = ProgramSources[program];
         std::string prelude = source.JoinsPrelude ? "// prelude\nuniform float time;\n" : "";
         EXPECT_EQ(take_chunk(), std::string("// vertex ") + source.VertexLabel + "\n") << source.Name;
-        EXPECT_EQ(take_chunk(), prelude + "// fragment " + source.FragmentLabel + "\n") << source.Name;
+        EXPECT_EQ(take_chunk(),
+                  shader_facts(program) + prelude + "// fragment " + source.FragmentLabel + "\n")
+            << source.Name;
     }
     EXPECT_EQ(Show.Gpu.ChunkCounter, ChunkFileCount);
     EXPECT_EQ(take_chunk(), "<none>");
+}
+
+// What the tool writes in front of a fragment text: every cut, and the cut and length of the program's own
+// scene where the script shows it.
+TEST(ShaderFacts, CutsAndTheScenesOwnStartAndLength) {
+    const std::string cuts =
+        "// Written by the scrambling tool from the show's table of cuts: show seconds.\n"
+        "const float CUT_SCENE01 = 0.000;\n"
+        "const float CUT_SCENE02 = 9.586;\n"
+        "const float CUT_SCENE04 = 57.538;\n"
+        "const float CUT_SCENE09 = 86.413;\n"
+        "const float CUT_SCENE03 = 115.210;\n"
+        "const float CUT_SCENE07 = 163.324;\n"
+        "const float CUT_TITLE = 191.961;\n"
+        "const float CUT_CREDITS = 193.961;\n";
+    struct Case {
+        int Program;
+        const char* Own; // what follows the cuts
+    };
+    const Case cases[] = {
+        {ProgramScene01, "const float START = 0.000;\nconst float LENGTH = 9.586; // to the next cut\n"},
+        {ProgramScene02, "const float START = 9.586;\nconst float LENGTH = 47.952; // to the next cut\n"},
+        {ProgramScene07, "const float START = 163.324;\nconst float LENGTH = 28.637; // to the next cut\n"},
+        {ProgramPt01, "const float START = 193.961;\nconst float LENGTH = 11.039; // to the next cut\n"},
+        {ProgramScene05, ""}, // built, never shown
+        {ProgramPost, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shader_facts(c.Program), cuts + c.Own) << ProgramSources[c.Program].Name;
+    }
 }
 
 TEST_F(ChunkFolder, ToolRefusesATextHoldingAZeroByte) {
@@ -193,8 +227,7 @@ TEST_F(ChunkFolder, BuiltChunkFilesMatchTheShaderTexts) {
     for (int program = 0; program < ProgramCount; program++) {
         const ProgramSource& source = ProgramSources[program];
         EXPECT_EQ(take_chunk(), read_file(sources / source.VertexLabel)) << source.Name;
-        EXPECT_EQ(take_chunk(),
-                  (source.JoinsPrelude ? prelude : "") + read_file(sources / source.FragmentLabel))
+        EXPECT_EQ(take_chunk(), fragment_text(program, prelude, read_file(sources / source.FragmentLabel)))
             << source.Name;
     }
 }
