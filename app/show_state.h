@@ -26,3 +26,21 @@ extern ShowState Show;
 
 // Zeroes the record and gives every subsystem its start values.
 void reset_show_state();
+
+// The physics' operations without arguments: each is one line over Show.Sim (see sim.h).
+void add_sphere(float x, float y, float z, float vx, float vy, float vz, float radius, float extra);
+void add_box(float minX, float minY, float minZ, float maxX, float maxY, float maxZ);
+void step_spheres(float dt);
+int next_random();
+void seed_spheres();
+void reset_body();
+void add_mass_point(Vec3 position);
+void add_spring(int a, int b);
+void build_body(int count, const float vertices[][3]);
+Vec3 body_centroid();
+void rotate_body(float a, float b, float c);
+void add_body_velocity(float vx, float vy, float vz);
+void prepare_body();
+void apply_spring(const Spring& spring);
+void step_body(float dt);
+void bake_body();
