@@ -1,8 +1,10 @@
 // zavov-capture: renders the real show offline through the same start-up and frame code as the programs.
-// Show time advances by a fixed step per frame from 0. Frames before --from run their CPU side only, so the
-// physics is what a live run at that frame rate would have, and the GL side as well for the last second
-// before --from, so the frame feedback has settled. Each finished frame is read from the back buffer before
-// the swap and written as a PNG file, or piped to ffmpeg for an MP4 with the music.
+// Show time advances by a fixed step per frame from 0. Frames before --from (or between the --at times) run
+// their CPU side only, so the physics is what a live run at that frame rate would have, and the GL side as
+// well for the --settle ms before each written frame, so the frame feedback has settled. Each finished frame
+// is read from the back buffer before the swap and written as a PNG file, or piped to ffmpeg for an MP4 with
+// the music. --pass scene writes the scene target's linear RGB as PFM files instead; --region draws only a
+// rectangle of both passes.
 #include "app/show_state.h"
 #include "gpu/gpu.h"
 #include "render/render.h"
@@ -35,8 +37,13 @@
 
 constexpr int CaptureWidth = 1920;
 constexpr int CaptureHeight = 1080;
-constexpr int SettleMs = 1000;    // show-time ms before --from whose frames are drawn, not written
-constexpr int ReferenceDraws = 3; // timed draws of the reference shader, after the first captured frame
+constexpr int DefaultSettleMs = 1000; // show-time ms before --from whose frames are drawn, not written
+constexpr int ReferenceDraws = 3;     // timed draws of the reference shader, after the first captured frame
+
+// A rectangle of the picture in pixels, X and Y from its top-left corner as in the written files.
+struct Region {
+    int X, Y, W, H;
+};
 
 struct CaptureOptions {
     Quality BuildQuality;
@@ -48,7 +55,15 @@ struct CaptureOptions {
     int Samples;         // SAMPLES for the scene programs; 0 keeps the quality's prefixes
     std::string Timings; // CSV of per-frame costs, or empty
     bool Reference;      // also time the reference shader (for scripts/bench)
+    int SettleMs;        // show-time ms before From whose frames are drawn but not written
+    bool ScenePass;      // write the scene target (PFM) instead of the finished picture (PNG)
+    bool Cropped;        // draw only Area; the rest of the frame stays black
+    Region Area;         // the --region rectangle, or the whole frame
+    std::vector<int> At; // --at: single show times to write instead of the range From..To
 };
+
+// What the capture does with one frame of its grid.
+enum FrameRole : char { FrameCpuOnly, FrameSettle, FrameWritten };
 
 struct FrameTiming {
     int T;
@@ -62,6 +77,7 @@ static void usage() {
         stderr,
         "usage: zavov-capture [--quality high|medium|low] [--fps N] [--from MS] [--to MS]\n"
         "                     [--out DIR|FILE.mp4|none] [--samples N] [--timings FILE.csv]\n"
+        "                     [--region X,Y,W,H] [--pass final|scene] [--settle MS] [--at MS,MS,...]\n"
         "  Renders the show offline from build/dist (reads chunk/, textures/, music/).\n"
         "  --quality   SAMPLES prefixes of the build to render (default high)\n"
         "  --fps       frames per second of show time, up to 1000 (default 30)\n"
@@ -69,7 +85,14 @@ static void usage() {
         "  --out       a folder for PNG files, a .mp4 file (needs ffmpeg; the music is muxed in), or\n"
         "              none (default: capture.mp4 when ffmpeg is installed, else the folder capture)\n"
         "  --samples   builds the scene programs with \"#define SAMPLES N\" instead\n"
-        "  --timings   writes t_ms,program,cpu_ms,gpu_ms per written frame and prints per-scene medians\n");
+        "  --timings   writes t_ms,program,cpu_ms,gpu_ms per written frame and prints per-scene medians\n"
+        "  --region    draws only this rectangle of both passes (pixels, X,Y from the top-left); the rest\n"
+        "              of the frame is black\n"
+        "  --pass      final: the finished picture as PNG (default); scene: the scene target's linear RGB\n"
+        "              as PFM files (32-bit float; just the --region rectangle when one is given)\n"
+        "  --settle    show-time ms before each written frame that are drawn too (default 1000)\n"
+        "  --at        writes only the first frame at or after each of these show times (instead of\n"
+        "              --from/--to); the frames between run their CPU side only, except for --settle\n");
 }
 
 static int bad_argument(const char* what, const char* value) {
@@ -84,6 +107,27 @@ static bool parse_int(const char* text, long low, long high, int* out) {
     long value = std::strtol(text, &end, 10);
     if (end == text || *end != '\0' || errno == ERANGE || value < low || value > high) return false;
     *out = static_cast<int>(value);
+    return true;
+}
+
+// "X,Y,W,H": four whole numbers, a rectangle of at least one pixel inside the frame.
+static bool parse_region(const char* text, Region* out) {
+    int values[4];
+    const char* p = text;
+    for (int i = 0; i < 4; i++) {
+        errno = 0;
+        char* end = nullptr;
+        long value = std::strtol(p, &end, 10);
+        if (end == p || errno == ERANGE || value < 0 || value > 100000) return false;
+        values[i] = static_cast<int>(value);
+        if (*end != (i < 3 ? ',' : '\0')) return false;
+        p = end + 1;
+    }
+    Region region = {values[0], values[1], values[2], values[3]};
+    if (region.W < 1 || region.H < 1 || region.X + region.W > CaptureWidth ||
+        region.Y + region.H > CaptureHeight)
+        return false;
+    *out = region;
     return true;
 }
 
@@ -115,7 +159,12 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
     options->To = 205000;
     options->Samples = 0;
     options->Reference = false;
+    options->SettleMs = DefaultSettleMs;
+    options->ScenePass = false;
+    options->Cropped = false;
+    options->Area = {0, 0, CaptureWidth, CaptureHeight};
     bool out_given = false;
+    bool from_to_given = false;
     for (int i = 1; i < argc; i++) {
         std::string flag = argv[i];
         if (flag == "--help" || flag == "-h") {
@@ -128,7 +177,8 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
             continue;
         }
         if (flag != "--quality" && flag != "--fps" && flag != "--from" && flag != "--to" && flag != "--out" &&
-            flag != "--samples" && flag != "--timings")
+            flag != "--samples" && flag != "--timings" && flag != "--region" && flag != "--pass" &&
+            flag != "--settle" && flag != "--at")
             return bad_argument("unknown argument", argv[i]);
         if (i + 1 >= argc) return bad_argument("missing value after", argv[i]);
         const char* value = argv[++i];
@@ -150,9 +200,11 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
             options->Fps = fps;
             options->FpsText = value;
         } else if (flag == "--from") {
+            from_to_given = true;
             if (!parse_int(value, 0, 100000000, &options->From))
                 return bad_argument("--from must be show-time milliseconds, 0 or more", value);
         } else if (flag == "--to") {
+            from_to_given = true;
             if (!parse_int(value, 0, 100000000, &options->To))
                 return bad_argument("--to must be show-time milliseconds, 0 or more", value);
         } else if (flag == "--out") {
@@ -166,7 +218,38 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
         } else if (flag == "--timings") {
             options->Timings = value;
             if (options->Timings.empty()) return bad_argument("--timings must name a file", value);
+        } else if (flag == "--region") {
+            if (!parse_region(value, &options->Area))
+                return bad_argument("--region must be X,Y,W,H: a rectangle inside the 1920x1080 frame",
+                                    value);
+            options->Cropped = true;
+        } else if (flag == "--pass") {
+            if (std::strcmp(value, "scene") != 0 && std::strcmp(value, "final") != 0)
+                return bad_argument("--pass must be final or scene", value);
+            options->ScenePass = std::strcmp(value, "scene") == 0;
+        } else if (flag == "--at") {
+            const char* p = value;
+            while (true) {
+                char* end = nullptr;
+                errno = 0;
+                long at = std::strtol(p, &end, 10);
+                if (end == p || errno == ERANGE || at < 0 || at > 100000000 || (*end != ',' && *end != '\0'))
+                    return bad_argument("--at must be show-time milliseconds, 0 or more, split by commas",
+                                        value);
+                options->At.push_back(static_cast<int>(at));
+                if (*end == '\0') break;
+                p = end + 1;
+            }
+        } else if (flag == "--settle") {
+            if (!parse_int(value, 0, 100000000, &options->SettleMs))
+                return bad_argument("--settle must be show-time milliseconds, 0 or more", value);
         }
+    }
+    if (!options->At.empty()) {
+        if (from_to_given) return bad_argument("--at cannot be combined with", "--from/--to");
+        std::sort(options->At.begin(), options->At.end());
+        options->From = options->At.front();
+        options->To = options->At.back();
     }
     if (options->To < options->From) {
         std::fprintf(stderr, "zavov-capture: --to (%d) lies before --from (%d)\n", options->To,
@@ -174,7 +257,13 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
         usage();
         return 0;
     }
-    if (!out_given) options->Out = on_path("ffmpeg") ? "capture.mp4" : "capture";
+    if (!out_given) options->Out = on_path("ffmpeg") && !options->ScenePass ? "capture.mp4" : "capture";
+    if (!options->At.empty() && ends_with(options->Out, ".mp4"))
+        return bad_argument("--at writes single frames: --out must name a folder or none",
+                            options->Out.c_str());
+    if (options->ScenePass && ends_with(options->Out, ".mp4"))
+        return bad_argument("--pass scene writes PFM files: --out must name a folder or none",
+                            options->Out.c_str());
     if (ends_with(options->Out, ".mp4") && !on_path("ffmpeg")) {
         std::fprintf(stderr,
                      "zavov-capture: writing %s needs ffmpeg, which is not installed; give a folder "
@@ -188,6 +277,35 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
 // Show time of frame n: a fixed step of 1000 / fps ms, rounded down, so the long-run rate is exact.
 static int frame_time(long n, double fps) {
     return static_cast<int>(std::floor(static_cast<double>(n) * 1000.0 / fps + 1e-6));
+}
+
+// The role of every frame from 0 to the last written one, which is the returned index. Written: the frames
+// from --from to --to, or the first at or after each --at time; drawn: those within --settle before one.
+static long plan_frames(const CaptureOptions& options, std::vector<FrameRole>* roles) {
+    long last = 0;
+    if (options.At.empty())
+        while (frame_time(last + 1, options.Fps) <= options.To) last++;
+    else
+        while (frame_time(last, options.Fps) < options.At.back()) last++;
+    roles->assign(static_cast<size_t>(last) + 1, FrameCpuOnly);
+    size_t next_at = 0;
+    for (long n = 0; n <= last; n++) {
+        int t = frame_time(n, options.Fps);
+        bool written = false;
+        if (options.At.empty()) {
+            written = t >= options.From;
+        } else {
+            while (next_at < options.At.size() && options.At[next_at] <= t) {
+                written = true;
+                next_at++;
+            }
+        }
+        if (!written) continue;
+        (*roles)[n] = FrameWritten;
+        for (long m = n - 1; m >= 0 && frame_time(m, options.Fps) >= t - options.SettleMs; m--)
+            if ((*roles)[m] == FrameCpuOnly) (*roles)[m] = FrameSettle;
+    }
+    return last;
 }
 
 static double now_ms() {
@@ -275,6 +393,47 @@ static bool write_png(const std::string& folder, int t, const std::vector<unsign
     // GL's rows run bottom-up; PNG rows top-down.
     const unsigned char* last_row = pixels.data() + static_cast<size_t>(CaptureHeight - 1) * CaptureWidth * 4;
     return stbi_write_png(path.c_str(), CaptureWidth, CaptureHeight, 4, last_row, -CaptureWidth * 4) != 0;
+}
+
+// The scene target's linear RGB inside the area as a PFM file: rows bottom-up, as GL reads them and as PFM
+// stores them; a negative scale marks little-endian floats.
+static bool write_pfm(const std::string& folder, int t, const Region& area, std::vector<float>* floats) {
+    const GlEntryTable& gl = Show.Gl;
+    floats->resize(static_cast<size_t>(area.W) * area.H * 3);
+    gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, Show.Gpu.SceneFramebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(area.X, CaptureHeight - area.Y - area.H, area.W, area.H, GL_RGB, GL_FLOAT, floats->data());
+    gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    char name[32];
+    std::snprintf(name, sizeof name, "/t%06d.pfm", t);
+    std::string path = folder + name;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    std::fprintf(file, "PF\n%d %d\n-1.0\n", area.W, area.H);
+    size_t written = std::fwrite(floats->data(), sizeof(float), floats->size(), file);
+    return std::fclose(file) == 0 && written == floats->size();
+}
+
+// Blacks out both targets, so that what lies outside the region stays black.
+static void clear_targets() {
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    bind_scene_target();
+    glClear(GL_COLOR_BUFFER_BIT);
+    Show.Gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// draw_frame with every pass cut to the region by the scissor. The window is blacked out first: the post
+// pass clears only inside the scissor, and the feedback copy takes the whole window.
+static void draw_frame_in(int t, const Region& area) {
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(area.X, CaptureHeight - area.Y - area.H, area.W, area.H);
+    glEnable(GL_SCISSOR_TEST);
+    draw_frame(t);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 static void print_progress(long done, long total, double started_ms, int t) {
@@ -433,8 +592,9 @@ int main(int argc, char** argv) {
     CaptureOptions options;
     if (!parse_options(argc, argv, &options)) return 2;
     bool mp4 = ends_with(options.Out, ".mp4");
-    bool png = !mp4 && options.Out != "none";
-    if (png) {
+    bool png = !mp4 && options.Out != "none" && !options.ScenePass;
+    bool pfm = options.ScenePass && options.Out != "none";
+    if (png || pfm) {
         mkdir(options.Out.c_str(), 0777);
         struct stat info;
         if (stat(options.Out.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
@@ -486,13 +646,15 @@ int main(int argc, char** argv) {
         }
     }
 
-    long first_drawn = 0, last = 0;
-    while (frame_time(last + 1, options.Fps) <= options.To) last++;
-    while (frame_time(first_drawn, options.Fps) < options.From - SettleMs) first_drawn++;
-    long total_drawn = last - first_drawn + 1;
-    if (frame_time(last, options.Fps) < options.From) total_drawn = 0;
+    std::vector<FrameRole> roles;
+    long last = plan_frames(options, &roles);
+    long total_drawn = 0;
+    for (FrameRole role : roles) total_drawn += role != FrameCpuOnly;
+    long done = 0;
+    bool drawn_before = false;
 
     std::vector<unsigned char> pixels(static_cast<size_t>(CaptureWidth) * CaptureHeight * 4);
+    std::vector<float> floats;
     std::vector<FrameTiming> timings;
     bool reference_due = reference != 0;
     double started = now_ms();
@@ -502,21 +664,36 @@ int main(int argc, char** argv) {
         double cpu_start = now_ms();
         prepare_frame(t);
         double cpu_ms = now_ms() - cpu_start;
-        if (n < first_drawn) continue;
-        if (n == first_drawn) started = now_ms();
+        if (roles[n] == FrameCpuOnly) continue;
+        if (!drawn_before) {
+            drawn_before = true;
+            started = now_ms();
+            if (options.Cropped) clear_targets();
+        }
 
         glFinish();
         double gpu_start = now_ms();
-        draw_frame(t);
+        if (options.Cropped)
+            draw_frame_in(t, options.Area);
+        else
+            draw_frame(t);
         glFinish();
         double gpu_ms = now_ms() - gpu_start;
 
-        if (t >= options.From) {
-            glReadBuffer(GL_BACK);
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glReadPixels(0, 0, CaptureWidth, CaptureHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        if (roles[n] == FrameWritten) {
+            if (mp4 || png) {
+                glReadBuffer(GL_BACK);
+                glPixelStorei(GL_PACK_ALIGNMENT, 1);
+                glReadPixels(0, 0, CaptureWidth, CaptureHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            }
             if (mp4 && !write_all(encoder.Pipe, pixels.data(), pixels.size())) {
                 std::fprintf(stderr, "\nzavov-capture: ffmpeg stopped taking frames\n");
+                status = 1;
+                break;
+            }
+            if (pfm && !write_pfm(options.Out, t, options.Area, &floats)) {
+                std::fprintf(stderr, "\nzavov-capture: cannot write a PFM file into %s\n",
+                             options.Out.c_str());
                 status = 1;
                 break;
             }
@@ -543,7 +720,7 @@ int main(int argc, char** argv) {
             }
         }
         SDL_GL_SwapWindow(window);
-        print_progress(n - first_drawn + 1, total_drawn, started, t);
+        print_progress(++done, total_drawn, started, t);
     }
     std::fprintf(stderr, "\n");
     if (mp4 && !finish_encoder(&encoder)) {
