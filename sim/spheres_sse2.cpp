@@ -1,7 +1,7 @@
 // The sphere step four spheres at a time (SSE2, which every x86-64 processor has): the same bits as
 // step_spheres_plain in spheres.cpp, which states the rule.
 #include "sim/sim_internal.h"
-#include "timeline/timeline.h"
+#include "base/base.h"
 
 #include <cmath>
 #include <immintrin.h>
