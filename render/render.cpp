@@ -1,13 +1,13 @@
 #include "render/render.h"
 
-#include "app/show_state.h"
-
-#include <GL/gl.h>
-#include <GL/glext.h>
-
 #include <cmath>
 
 constexpr float FrameStepCap = 0.05f; // seconds: the longest step the spheres take in one frame
+
+void render_frame(const FrameTables& frame, int t) {
+    prepare_frame(frame, t);
+    draw_frame(frame, t);
+}
 
 void init_render_state(RenderState& state) {
     (void)state;
@@ -15,14 +15,38 @@ void init_render_state(RenderState& state) {
 
 // NOTE: texture_for_slot gives 0 (samples black) for an index outside the table or a slot whose image failed
 // to load, rather than reading past the table or binding a name nobody generated.
-static GLuint slot_texture(float index) {
-    return texture_for_slot(nearest_int(index));
+static GLuint slot_texture(const GpuState& gpu, float index) {
+    return texture_for_slot(gpu, nearest_int(index));
 }
 
-void prepare_frame(int t) {
-    ShowParams& params = Show.Timeline.Params;
-    RenderState& render = Show.Render;
-    SimState& sim = Show.Sim;
+// The mass-spring body's scene: its first frame bakes the whole body at once (bake_body leaves its last frame
+// in BodyVertices); every later frame in the window shows the baked frame for its time.
+static void play_body(SimState& sim, RenderState& render, int t) {
+    // Unsigned, so one comparison rejects times before the window; wrapping arithmetic keeps t near the
+    // bottom of the int range defined.
+    unsigned since_start = static_cast<unsigned>(t) - static_cast<unsigned>(BodyWindowStart);
+    if (since_start > BodyWindowLength) return;
+    if (!render.BodyBaked) {
+        prepare_body(sim);
+        render.BodyBaked = true;
+        add_body_velocity(sim.MassPoints, 4.0f, -2.0f, -4.0f);
+        bake_body(sim);
+        return;
+    }
+    unsigned frame = since_start / BodyFrameMs;
+    if (frame >= BakedFrameCount) return;
+    int count = sim.Body.Count < BodyVertexCapacity ? sim.Body.Count : BodyVertexCapacity;
+    for (int v = 0; v < count; v++) {
+        sim.Body.Vertices[v][0] = sim.Baked.Frames[frame][v][0];
+        sim.Body.Vertices[v][1] = sim.Baked.Frames[frame][v][1];
+        sim.Body.Vertices[v][2] = sim.Baked.Frames[frame][v][2];
+    }
+}
+
+void prepare_frame(const FrameTables& frame, int t) {
+    ShowParams& params = frame.Timeline.Params;
+    RenderState& render = frame.Render;
+    const SimState& sim = frame.Sim;
 
     float tf = static_cast<float>(t);
     float s = tf * 0.001f;
@@ -33,13 +57,13 @@ void prepare_frame(int t) {
     params.BlurDir[0] = static_cast<float>(std::cos(static_cast<double>(s)) * 0.005f);
     params.BlurDir[1] = 0.0f;
 
-    evaluate_tracks(t);
+    evaluate_track_table(frame.Timeline.Tracks, t);
 
     // A pause (a slow frame, a stalled clock) steps the physics by at most the cap; a clock that went back
     // gives a negative step, which is passed on as it is.
     float dt = s - render.LastFrameSeconds;
     if (dt > FrameStepCap) dt = FrameStepCap;
-    step_spheres(dt);
+    step_spheres(frame.Sim, dt);
     render.LastFrameSeconds = s;
 
     for (int i = 0; i < sim.Spheres.Count; i++) {
@@ -50,28 +74,7 @@ void prepare_frame(int t) {
         render.SphereUniforms[i][3] = sphere.Radius;
     }
 
-    // Unsigned, so one comparison rejects times before the window; wrapping arithmetic keeps t near the
-    // bottom of the int range defined.
-    unsigned since_start = static_cast<unsigned>(t) - static_cast<unsigned>(BodyWindowStart);
-    if (since_start <= BodyWindowLength) {
-        if (!render.BodyBaked) {
-            // The whole bake happens on this one frame; bake_body leaves its last frame in BodyVertices.
-            prepare_body();
-            render.BodyBaked = true;
-            add_body_velocity(4.0f, -2.0f, -4.0f);
-            bake_body();
-        } else {
-            unsigned frame = since_start / BodyFrameMs;
-            if (frame < BakedFrameCount) {
-                int count = sim.Body.Count < BodyVertexCapacity ? sim.Body.Count : BodyVertexCapacity;
-                for (int v = 0; v < count; v++) {
-                    sim.Body.Vertices[v][0] = sim.Baked.Frames[frame][v][0];
-                    sim.Body.Vertices[v][1] = sim.Baked.Frames[frame][v][1];
-                    sim.Body.Vertices[v][2] = sim.Baked.Frames[frame][v][2];
-                }
-            }
-        }
-    }
+    play_body(frame.Sim, frame.Render, t);
 
     for (int i = 0; i < sim.Boxes.Count; i++) {
         const Box& box = sim.Boxes.Entries[i];
@@ -82,14 +85,14 @@ void prepare_frame(int t) {
     }
 }
 
-void draw_frame(int t) {
-    const GlEntryTable& gl = Show.Gl;
-    const ShowParams& params = Show.Timeline.Params;
-    const RenderState& render = Show.Render;
-    const SimState& sim = Show.Sim;
+void draw_frame(const FrameTables& frame, int t) {
+    const GlEntryTable& gl = frame.Gl;
+    const ShowParams& params = frame.Timeline.Params;
+    const RenderState& render = frame.Render;
+    const SimState& sim = frame.Sim;
     GLuint program = static_cast<GLuint>(nearest_int(params.CurrentProgram));
 
-    bind_scene_target();
+    bind_scene_target(frame.Gpu, gl);
 
     // Unit 0 already holds the feedback texture: post_process leaves it bound there at the end of every
     // frame, and start-up leaves it there before the first.
@@ -97,10 +100,10 @@ void draw_frame(int t) {
     glEnable(GL_TEXTURE_2D);
     gl.glActiveTexture(GL_TEXTURE1);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, slot_texture(params.Texture2Index));
+    glBindTexture(GL_TEXTURE_2D, slot_texture(frame.Gpu, params.Texture2Index));
     gl.glActiveTexture(GL_TEXTURE2);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, slot_texture(params.Texture3Index));
+    glBindTexture(GL_TEXTURE_2D, slot_texture(frame.Gpu, params.Texture3Index));
 
     // NOTE: handle 0 (between two scenes) draws the rectangle with the fixed-function pipeline; every look-up
     // below then gives -1 and the uploads change nothing.
@@ -126,34 +129,29 @@ void draw_frame(int t) {
 
     glRects(-1, -1, 1, 1);
 
-    post_process(t);
-}
-
-void render_frame(int t) {
-    prepare_frame(t);
-    draw_frame(t);
+    post_process(frame, t);
 }
 
 // Binds a texture on a unit and samples it linearly from here on.
-static void bind_linear(GLenum unit, GLuint texture) {
-    Show.Gl.glActiveTexture(unit);
+static void bind_linear(const GlEntryTable& gl, GLenum unit, GLuint texture) {
+    gl.glActiveTexture(unit);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 }
 
-void post_process(int t) {
-    const GlEntryTable& gl = Show.Gl;
-    const ShowParams& params = Show.Timeline.Params;
-    GLuint program = Show.Gpu.Programs[ProgramPost];
+void post_process(const FrameTables& frame, int t) {
+    const GlEntryTable& gl = frame.Gl;
+    const ShowParams& params = frame.Timeline.Params;
+    GLuint program = frame.Gpu.Programs[ProgramPost];
 
     gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     gl.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
 
-    bind_linear(GL_TEXTURE0, Show.Gpu.SceneTexture);
-    bind_linear(GL_TEXTURE1, Show.Gpu.FeedbackTexture);
-    bind_linear(GL_TEXTURE2, slot_texture(params.LogoTextureIndex));
+    bind_linear(gl, GL_TEXTURE0, frame.Gpu.SceneTexture);
+    bind_linear(gl, GL_TEXTURE1, frame.Gpu.FeedbackTexture);
+    bind_linear(gl, GL_TEXTURE2, slot_texture(frame.Gpu, params.LogoTextureIndex));
 
     gl.glUseProgram(program);
     gl.glUniform1i(gl.glGetUniformLocation(program, "renderedTexture"), 0);
@@ -180,6 +178,6 @@ void post_process(int t) {
     // The window's read buffer is its back buffer, which now holds the finished picture; the next frame
     // samples it on unit 0 in the scene pass and unit 1 here. Always the lower-left 1920x1080 of the window.
     gl.glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, Show.Gpu.FeedbackTexture);
+    glBindTexture(GL_TEXTURE_2D, frame.Gpu.FeedbackTexture);
     glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F_ARB, 0, 0, SceneTargetWidth, SceneTargetHeight, 0);
 }

@@ -104,8 +104,8 @@ struct BodyForcePlan {
     bool Pushes;          // rest != 0: the push applies whenever the spring is not degenerate
 };
 
-// Working copy of the body that step_body and bake_body keep between the steps of one call: each vector as
-// one padded group of four lanes (x, y, z, 0), and a plan of the spring forces. The computing springs write
+// Working copy of the body that the vector step keeps between the steps of one call: each vector as one
+// padded group of four lanes (x, y, z, 0), and a plan of the spring forces. The computing springs write
 // their terms to Terms; each point then adds the rows TermRow lists for it, in the order apply_spring would.
 struct BodyScratch {
     alignas(16) float Position[MassPointCapacity][4];
@@ -114,13 +114,12 @@ struct BodyScratch {
     alignas(16) float Increment[MassPointCapacity][4];
     alignas(16) float StartForce[MassPointCapacity][4];  // mass * gravity
     alignas(16) float InverseMass[MassPointCapacity][4]; // 1 / mass in every lane
-    alignas(64) float Terms[4 * SpringCapacity + 16][4]; // -F, F, -G, G of the computing springs
+    alignas(16) float Terms[4 * SpringCapacity][4];      // -F, F, -G, G of each computing spring
     BodyForcePlan Plans[SpringCapacity];                 // the springs that compute forces, in table order
-    // Constants of each computing spring, one lane group per spring so two neighbours load as one.
-    alignas(64) float NegStiffness[SpringCapacity + 4][4]; // -stiffness in every lane
-    alignas(64) float Rest2[SpringCapacity + 4][4];        // rest * rest in every lane
-    alignas(64) float Damping[SpringCapacity + 4][4];      // damping in every lane
-    alignas(64) unsigned PushMask[SpringCapacity + 4][4];  // all bits set in lanes x, y, z when rest != 0
+    // Constants of each computing spring, one lane group per spring.
+    alignas(16) float NegStiffness[SpringCapacity][4]; // -stiffness in every lane
+    alignas(16) float Rest2[SpringCapacity][4];        // rest * rest in every lane
+    alignas(16) float Damping[SpringCapacity][4];      // damping in every lane
     int PlanCount;
     int TermRow[4 * SpringCapacity];     // per point, in table order: the Terms rows it adds, in bytes
     int RunStart[MassPointCapacity + 1]; // a point's first entry in TermRow
@@ -142,45 +141,50 @@ struct SimState {
     SpringTable Springs;
     BakedFrames Baked;
     BodySettings BodySet;
-    BodyScratch BodyWork; // scratch of the body step, meaningless between calls
+    BodyScratch BodyWork; // scratch of the vector body step, meaningless between calls
 };
 
 // Gives a zeroed record its start values.
 void init_sim_state(SimState& state);
 
-// Sphere and box physics on Show.Sim. Appends past a table's capacity are ignored.
+// Sphere and box physics (spheres.cpp). Appends past a table's capacity are ignored.
 
+// Spheres in use, within the table's capacity.
+inline int sphere_count(const SphereTable& table) {
+    return table.Count < 0 ? 0 : table.Count > SphereCapacity ? SphereCapacity : table.Count;
+}
 // Appends a sphere at (x, y, z) moving at (vx, vy, vz); note that velocity comes before radius here.
-void add_sphere(float x, float y, float z, float vx, float vy, float vz, float radius, float extra);
+void add_sphere(SphereTable& table, float x, float y, float z, float vx, float vy, float vz, float radius,
+                float extra);
 // Appends an axis-aligned box.
-void add_box(float minX, float minY, float minZ, float maxX, float maxY, float maxZ);
+void add_box(BoxTable& table, float minX, float minY, float minZ, float maxX, float maxY, float maxZ);
 // Overlap measure R (> 0 exactly when the sphere overlaps the box); may overwrite normal (caller zeroes it).
 float box_contact(const float boxMin[3], const float boxMax[3], const float centre[3], float radius,
                   float normal[3]);
-// Limits the vector code to 4, 8 or 16 float lanes (0: the widest the processor has); returns 0 when the
-// processor lacks that width. Every width gives the same bits; the tests check each one.
-int use_simd_lanes(int width);
-// Advances every sphere by dt show seconds (rise, pull, swirl, integration, boxes, collisions, walls).
-void step_spheres(float dt);
+// Advances every sphere by dt show seconds, one record at a time: rise, spring pull, swirl pull,
+// integration, box contacts, collisions, walls. This is the rule; step_spheres gives the same bits.
+void step_spheres_plain(SimState& sim, float dt);
+// The step the show runs: step_spheres_plain, four spheres at a time where the processor can.
+void step_spheres(SimState& sim, float dt);
 // One draw of the sphere generator: the 15-bit linear congruential sequence that starts from state 1.
-int next_random();
+int next_random(unsigned& state);
 // Creates the 16 x 16 sphere grid and the one box.
-void seed_spheres();
+void seed_spheres(SimState& sim);
 
-// The mass-spring body on Show.Sim.
+// The mass-spring body (body.cpp).
 
 // Empties the mass-point and spring tables.
-void reset_body();
+void reset_body(SimState& sim);
 // Appends a mass point at rest at position, mass 1.
-void add_mass_point(Vec3 position);
+void add_mass_point(MassPointTable& table, Vec3 position);
 // Appends a spring from point a to point b whose rest length is their current distance.
-void add_spring(int a, int b);
+void add_spring(SimState& sim, int a, int b);
 // Builds one mass point per vertex and a spring for every ordered pair not yet joined.
-void build_body(int count, const float vertices[][3]);
+void build_body(SimState& sim, int count, const float vertices[][3]);
 // Mean position of the mass points; the origin when there are none.
-Vec3 body_centroid();
+Vec3 body_centroid(const MassPointTable& table);
 // Rotates every mass point about the centroid by a, b, c degrees (see rotate_degrees).
-void rotate_body(float a, float b, float c);
+void rotate_body(MassPointTable& table, float a, float b, float c);
 // Rotates v in place: b degrees about y, then a about x, then c about z.
 void rotate_degrees(float v[3], float a, float b, float c);
 // Rotates v in place about the x axis.
@@ -190,12 +194,17 @@ void rotate_about_y(float v[3], float degrees);
 // Rotates v in place about the z axis.
 void rotate_about_z(float v[3], float degrees);
 // Adds a velocity to every mass point; positions do not change.
-void add_body_velocity(float vx, float vy, float vz);
-// Turns BodyVertices into the initial body: offset, built, turned about its centroid.
-void prepare_body();
+void add_body_velocity(MassPointTable& table, float vx, float vy, float vz);
+// Turns the body's vertex list into the initial body: offset, built, turned about its centroid.
+void prepare_body(SimState& sim);
 // Adds one spring's forces (pull, damping, rest-length push) to the force accumulators of its points.
-void apply_spring(const Spring& spring);
-// Advances the body by dt seconds: forces, bounds, integration.
-void step_body(float dt);
-// Runs the whole body simulation and stores every frame in Baked; BodyVertices keeps the last frame.
-void bake_body();
+void apply_spring(MassPointTable& points, const Spring& spring);
+// Advances the body by dt seconds, one record at a time: forces, bounds, integration. This is the rule;
+// step_body gives the same bits.
+void step_body_plain(SimState& sim, float dt);
+// The step the show runs: step_body_plain, one point's vector at a time where the processor can.
+void step_body(SimState& sim, float dt);
+// Runs the whole body simulation with step_body_plain and stores every frame in Baked; Body keeps the last.
+void bake_body_plain(SimState& sim);
+// The bake the show runs: bake_body_plain with step_body's arithmetic, the same bits.
+void bake_body(SimState& sim);

@@ -1,10 +1,13 @@
 // zavov-capture: renders the real show offline through the same start-up and frame code as the programs.
-// Show time advances by a fixed step per frame from 0. Frames before --from run their CPU side only, so the
-// physics is what a live run at that frame rate would have, and the GL side as well for the last second
-// before --from, so the frame feedback has settled. Each finished frame is read from the back buffer before
-// the swap and written as a PNG file, or piped to ffmpeg for an MP4 with the music. --part K/N renders the
-// K-th of N contiguous shares of the frames, with the same warm-up, so that machines can share a capture.
-#include "app/show_state.h"
+// Show time advances by a fixed step per frame from 0. Frames before --from (or between the --at times) run
+// their CPU side only, so the physics is what a live run at that frame rate would have, and the GL side as
+// well for the --settle ms before each written frame, so the frame feedback has settled. Each finished frame
+// is read from the back buffer before the swap and written as a PNG file, or piped to ffmpeg for an MP4 with
+// the music. --pass scene writes the scene target's linear RGB as PFM files instead; --region draws only a
+// rectangle of both passes. --part K/N renders the K-th of N contiguous shares of the frames, each with the
+// default warm-up, so that machines can share a capture and their frames join byte for byte.
+#include "platform/platform_sdl.h"
+#include "show/show_state.h"
 #include "gpu/gpu.h"
 #include "render/render.h"
 #include "timeline/timeline.h"
@@ -36,12 +39,17 @@
 
 constexpr int CaptureWidth = 1920;
 constexpr int CaptureHeight = 1080;
-constexpr int SettleMs = 1000; // show-time ms before --from whose frames are drawn, not written
-// Frames drawn before --from at the least, whatever the frame rate. The post pass keeps 30% of the frame
-// before, so a difference in the history shrinks to 0.3^24 of a colour step: a run from --from writes the
-// same bytes as a run from 0.
-constexpr int SettleFrames = 24;
+constexpr int DefaultSettleMs = 1000; // show-time ms before --from whose frames are drawn, not written
+// Frames drawn before each written one at the least, whatever the frame rate, unless --settle says otherwise.
+// The post pass keeps 30% of the frame before, so a difference in the history shrinks to 0.3^24 of a colour
+// step: a run from --from writes the same bytes as a run from 0.
+constexpr int DefaultSettleFrames = 24;
 constexpr int ReferenceDraws = 3; // timed draws of the reference shader, after the first captured frame
+
+// A rectangle of the picture in pixels, X and Y from its top-left corner as in the written files.
+struct Region {
+    int X, Y, W, H;
+};
 
 struct CaptureOptions {
     Quality BuildQuality;
@@ -53,11 +61,20 @@ struct CaptureOptions {
     int Samples;         // SAMPLES for the scene programs; 0 keeps the quality's prefixes
     std::string Timings; // CSV of per-frame costs, or empty
     bool Reference;      // also time the reference shader (for scripts/bench)
+    int SettleMs;        // show-time ms before From whose frames are drawn but not written
+    bool ScenePass;      // write the scene target (PFM) instead of the finished picture (PNG)
+    bool Cropped;        // draw only Area; the rest of the frame stays black
+    Region Area;         // the --region rectangle, or the whole frame
+    std::vector<int> At; // --at: single show times to write instead of the range From..To
+    int SettleFrames;    // frames before each written one that are drawn too, at the least
     int Part;            // --part K/N: this run's share, 1 to PartCount
     int PartCount;       // shares the frames are split into (1: all of them)
     bool List;           // print the show times of the frames to write, and draw nothing
-    int Warmup;          // frames drawn before --from, or -1 for enough to match a run from 0
+    bool Still;          // the first frame drawn blends with itself, as if the picture had stood still
 };
+
+// What the capture does with one frame of its grid.
+enum FrameRole : char { FrameCpuOnly, FrameSettle, FrameWritten };
 
 struct FrameTiming {
     int T;
@@ -70,8 +87,9 @@ static void usage() {
     std::fprintf(
         stderr,
         "usage: zavov-capture [--quality high|medium|low] [--fps N] [--from MS] [--to MS]\n"
-        "                     [--out DIR|FILE.mp4|none] [--samples N] [--timings FILE.csv] [--part K/N]\n"
-        "                     [--list] [--warmup N]\n"
+        "                     [--out DIR|FILE.mp4|none] [--samples N] [--timings FILE.csv]\n"
+        "                     [--region X,Y,W,H] [--pass final|scene] [--settle MS] [--at MS,MS,...]\n"
+        "                     [--part K/N] [--list] [--still]\n"
         "  Renders the show offline from build/dist (reads chunk/, textures/, music/).\n"
         "  --quality   SAMPLES prefixes of the build to render (default high)\n"
         "  --fps       frames per second of show time, up to 1000 (default 30)\n"
@@ -80,11 +98,19 @@ static void usage() {
         "              none (default: capture.mp4 when ffmpeg is installed, else the folder capture)\n"
         "  --samples   builds the scene programs with \"#define SAMPLES N\" instead\n"
         "  --timings   writes t_ms,program,cpu_ms,gpu_ms per written frame and prints per-scene medians\n"
+        "  --region    draws only this rectangle of both passes (pixels, X,Y from the top-left); the rest\n"
+        "              of the frame is black\n"
+        "  --pass      final: the finished picture as PNG (default); scene: the scene target's linear RGB\n"
+        "              as PFM files (32-bit float; just the --region rectangle when one is given)\n"
+        "  --settle    show-time ms before each written frame that are drawn too (default: 1000, and at\n"
+        "              least 24 frames, enough that every frame is the one a run from 0 writes)\n"
+        "  --at        writes only the first frame at or after each of these show times (instead of\n"
+        "              --from/--to); the frames between run their CPU side only, except for --settle\n"
         "  --part      renders only the K-th of N contiguous shares of the range's frames (K from 1);\n"
         "              the shares together give the frames of the whole range, byte for byte\n"
         "  --list      prints the show time (ms) of each frame it would write, one a line, and stops\n"
-        "  --warmup    draws only N frames before --from (default: enough that every frame is the one a\n"
-        "              run from 0 writes); a few give a faithful still at a fraction of the cost\n");
+        "  --still     the first frame drawn blends with itself instead of black: with --settle 0, a\n"
+        "              faithful still for the cost of one frame\n");
 }
 
 static int bad_argument(const char* what, const char* value) {
@@ -99,6 +125,27 @@ static bool parse_int(const char* text, long low, long high, int* out) {
     long value = std::strtol(text, &end, 10);
     if (end == text || *end != '\0' || errno == ERANGE || value < low || value > high) return false;
     *out = static_cast<int>(value);
+    return true;
+}
+
+// "X,Y,W,H": four whole numbers, a rectangle of at least one pixel inside the frame.
+static bool parse_region(const char* text, Region* out) {
+    int values[4];
+    const char* p = text;
+    for (int i = 0; i < 4; i++) {
+        errno = 0;
+        char* end = nullptr;
+        long value = std::strtol(p, &end, 10);
+        if (end == p || errno == ERANGE || value < 0 || value > 100000) return false;
+        values[i] = static_cast<int>(value);
+        if (*end != (i < 3 ? ',' : '\0')) return false;
+        p = end + 1;
+    }
+    Region region = {values[0], values[1], values[2], values[3]};
+    if (region.W < 1 || region.H < 1 || region.X + region.W > CaptureWidth ||
+        region.Y + region.H > CaptureHeight)
+        return false;
+    *out = region;
     return true;
 }
 
@@ -122,11 +169,6 @@ static bool ends_with(const std::string& text, const char* suffix) {
     return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
 }
 
-// Show time of frame n: a fixed step of 1000 / fps ms, rounded down, so the long-run rate is exact.
-static int frame_time(long n, double fps) {
-    return static_cast<int>(std::floor(static_cast<double>(n) * 1000.0 / fps + 1e-6));
-}
-
 // Reads "K/N" into Part and PartCount.
 static bool parse_part(const char* text, CaptureOptions* options) {
     const char* slash = std::strchr(text, '/');
@@ -139,24 +181,6 @@ static bool parse_part(const char* text, CaptureOptions* options) {
     return true;
 }
 
-// Narrows --from/--to to the K-th of N contiguous shares of the frames they hold: share K starts at frame
-// floor((K - 1) * M / N) of the M frames. The frames lie on one grid from time 0 whatever the range, so the
-// shares' own warm-ups leave the frames as a whole run draws them. False when the share holds no frame.
-static bool narrow_to_part(CaptureOptions* options) {
-    if (options->PartCount == 1) return true;
-    long first = 0, last = -1;
-    while (frame_time(first, options->Fps) < options->From) first++;
-    while (frame_time(last + 1, options->Fps) <= options->To) last++;
-    const long frames = last - first + 1;
-    if (frames <= 0) return false;
-    const long begin = first + frames * (options->Part - 1) / options->PartCount;
-    const long end = first + frames * options->Part / options->PartCount; // one past the share's last
-    if (end <= begin) return false;
-    options->From = frame_time(begin, options->Fps);
-    options->To = frame_time(end - 1, options->Fps);
-    return true;
-}
-
 static int parse_options(int argc, char** argv, CaptureOptions* options) {
     options->BuildQuality = QualityHigh;
     options->Fps = 30.0;
@@ -165,11 +189,17 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
     options->To = 205000;
     options->Samples = 0;
     options->Reference = false;
+    options->SettleMs = DefaultSettleMs;
+    options->ScenePass = false;
+    options->Cropped = false;
+    options->Area = {0, 0, CaptureWidth, CaptureHeight};
+    options->SettleFrames = DefaultSettleFrames;
     options->Part = 1;
     options->PartCount = 1;
     options->List = false;
-    options->Warmup = -1;
+    options->Still = false;
     bool out_given = false;
+    bool from_to_given = false;
     for (int i = 1; i < argc; i++) {
         std::string flag = argv[i];
         if (flag == "--help" || flag == "-h") {
@@ -181,12 +211,13 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
             options->Reference = true;
             continue;
         }
-        if (flag == "--list") {
-            options->List = true;
+        if (flag == "--list" || flag == "--still") {
+            (flag == "--list" ? options->List : options->Still) = true;
             continue;
         }
         if (flag != "--quality" && flag != "--fps" && flag != "--from" && flag != "--to" && flag != "--out" &&
-            flag != "--samples" && flag != "--timings" && flag != "--part" && flag != "--warmup")
+            flag != "--samples" && flag != "--timings" && flag != "--region" && flag != "--pass" &&
+            flag != "--settle" && flag != "--at" && flag != "--part")
             return bad_argument("unknown argument", argv[i]);
         if (i + 1 >= argc) return bad_argument("missing value after", argv[i]);
         const char* value = argv[++i];
@@ -208,9 +239,11 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
             options->Fps = fps;
             options->FpsText = value;
         } else if (flag == "--from") {
+            from_to_given = true;
             if (!parse_int(value, 0, 100000000, &options->From))
                 return bad_argument("--from must be show-time milliseconds, 0 or more", value);
         } else if (flag == "--to") {
+            from_to_given = true;
             if (!parse_int(value, 0, 100000000, &options->To))
                 return bad_argument("--to must be show-time milliseconds, 0 or more", value);
         } else if (flag == "--out") {
@@ -224,13 +257,43 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
         } else if (flag == "--timings") {
             options->Timings = value;
             if (options->Timings.empty()) return bad_argument("--timings must name a file", value);
-        } else if (flag == "--warmup") {
-            if (!parse_int(value, 0, 1000000, &options->Warmup))
-                return bad_argument("--warmup must be a whole number of frames, 0 or more", value);
+        } else if (flag == "--region") {
+            if (!parse_region(value, &options->Area))
+                return bad_argument("--region must be X,Y,W,H: a rectangle inside the 1920x1080 frame",
+                                    value);
+            options->Cropped = true;
+        } else if (flag == "--pass") {
+            if (std::strcmp(value, "scene") != 0 && std::strcmp(value, "final") != 0)
+                return bad_argument("--pass must be final or scene", value);
+            options->ScenePass = std::strcmp(value, "scene") == 0;
+        } else if (flag == "--at") {
+            const char* p = value;
+            while (true) {
+                char* end = nullptr;
+                errno = 0;
+                long at = std::strtol(p, &end, 10);
+                if (end == p || errno == ERANGE || at < 0 || at > 100000000 || (*end != ',' && *end != '\0'))
+                    return bad_argument("--at must be show-time milliseconds, 0 or more, split by commas",
+                                        value);
+                options->At.push_back(static_cast<int>(at));
+                if (*end == '\0') break;
+                p = end + 1;
+            }
+        } else if (flag == "--settle") {
+            if (!parse_int(value, 0, 100000000, &options->SettleMs))
+                return bad_argument("--settle must be show-time milliseconds, 0 or more", value);
+            options->SettleFrames = 0;
         } else if (flag == "--part") {
             if (!parse_part(value, options))
                 return bad_argument("--part must be K/N with 1 <= K <= N", value);
         }
+    }
+    if (!options->At.empty()) {
+        if (from_to_given) return bad_argument("--at cannot be combined with", "--from/--to");
+        if (options->PartCount > 1) return bad_argument("--at cannot be combined with", "--part");
+        std::sort(options->At.begin(), options->At.end());
+        options->From = options->At.front();
+        options->To = options->At.back();
     }
     if (options->To < options->From) {
         std::fprintf(stderr, "zavov-capture: --to (%d) lies before --from (%d)\n", options->To,
@@ -238,7 +301,13 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
         usage();
         return 0;
     }
-    if (!out_given) options->Out = on_path("ffmpeg") ? "capture.mp4" : "capture";
+    if (!out_given) options->Out = on_path("ffmpeg") && !options->ScenePass ? "capture.mp4" : "capture";
+    if (!options->At.empty() && ends_with(options->Out, ".mp4"))
+        return bad_argument("--at writes single frames: --out must name a folder or none",
+                            options->Out.c_str());
+    if (options->ScenePass && ends_with(options->Out, ".mp4"))
+        return bad_argument("--pass scene writes PFM files: --out must name a folder or none",
+                            options->Out.c_str());
     if (ends_with(options->Out, ".mp4") && !on_path("ffmpeg")) {
         std::fprintf(stderr,
                      "zavov-capture: writing %s needs ffmpeg, which is not installed; give a folder "
@@ -247,6 +316,61 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
         return 0;
     }
     return 1;
+}
+
+// Show time of frame n: a fixed step of 1000 / fps ms, rounded down, so the long-run rate is exact.
+static int frame_time(long n, double fps) {
+    return static_cast<int>(std::floor(static_cast<double>(n) * 1000.0 / fps + 1e-6));
+}
+
+// Narrows --from/--to to the K-th of N contiguous shares of the frames they hold: share K starts at frame
+// floor((K - 1) * M / N) of the M frames. The frames lie on one grid from time 0 whatever the range, so the
+// shares' own warm-ups leave the frames as a whole run draws them. False when the share holds no frame.
+static bool narrow_to_part(CaptureOptions* options) {
+    if (options->PartCount == 1) return true;
+    long first = 0, last = -1;
+    while (frame_time(first, options->Fps) < options->From) first++;
+    while (frame_time(last + 1, options->Fps) <= options->To) last++;
+    const long frames = last - first + 1;
+    if (frames <= 0) return false;
+    const long begin = first + frames * (options->Part - 1) / options->PartCount;
+    const long end = first + frames * options->Part / options->PartCount; // one past the share's last
+    if (end <= begin) return false;
+    options->From = frame_time(begin, options->Fps);
+    options->To = frame_time(end - 1, options->Fps);
+    return true;
+}
+
+// The role of every frame from 0 to the last written one, which is the returned index. Written: the frames
+// from --from to --to, or the first at or after each --at time; drawn: those within --settle before one, and
+// the SettleFrames frames before one.
+static long plan_frames(const CaptureOptions& options, std::vector<FrameRole>* roles) {
+    long last = 0;
+    if (options.At.empty())
+        while (frame_time(last + 1, options.Fps) <= options.To) last++;
+    else
+        while (frame_time(last, options.Fps) < options.At.back()) last++;
+    roles->assign(static_cast<size_t>(last) + 1, FrameCpuOnly);
+    size_t next_at = 0;
+    for (long n = 0; n <= last; n++) {
+        int t = frame_time(n, options.Fps);
+        bool written = false;
+        if (options.At.empty()) {
+            written = t >= options.From;
+        } else {
+            while (next_at < options.At.size() && options.At[next_at] <= t) {
+                written = true;
+                next_at++;
+            }
+        }
+        if (!written) continue;
+        (*roles)[n] = FrameWritten;
+        for (long m = n - 1;
+             m >= 0 && (frame_time(m, options.Fps) >= t - options.SettleMs || n - m <= options.SettleFrames);
+             m--)
+            if ((*roles)[m] == FrameCpuOnly) (*roles)[m] = FrameSettle;
+    }
+    return last;
 }
 
 static double now_ms() {
@@ -339,6 +463,47 @@ static bool write_png(const std::string& folder, int t, const std::vector<unsign
     if (stbi_write_png(partial.c_str(), CaptureWidth, CaptureHeight, 4, last_row, -CaptureWidth * 4) == 0)
         return false;
     return std::rename(partial.c_str(), path.c_str()) == 0;
+}
+
+// The scene target's linear RGB inside the area as a PFM file: rows bottom-up, as GL reads them and as PFM
+// stores them; a negative scale marks little-endian floats.
+static bool write_pfm(const std::string& folder, int t, const Region& area, std::vector<float>* floats) {
+    const GlEntryTable& gl = Show.Gl;
+    floats->resize(static_cast<size_t>(area.W) * area.H * 3);
+    gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, Show.Gpu.SceneFramebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(area.X, CaptureHeight - area.Y - area.H, area.W, area.H, GL_RGB, GL_FLOAT, floats->data());
+    gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    char name[32];
+    std::snprintf(name, sizeof name, "/t%06d.pfm", t);
+    std::string path = folder + name;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    std::fprintf(file, "PF\n%d %d\n-1.0\n", area.W, area.H);
+    size_t written = std::fwrite(floats->data(), sizeof(float), floats->size(), file);
+    return std::fclose(file) == 0 && written == floats->size();
+}
+
+// Blacks out both targets, so that what lies outside the region stays black.
+static void clear_targets() {
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    bind_scene_target();
+    glClear(GL_COLOR_BUFFER_BIT);
+    Show.Gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// draw_frame with every pass cut to the region by the scissor. The window is blacked out first: the post
+// pass clears only inside the scissor, and the feedback copy takes the whole window.
+static void draw_frame_in(int t, const Region& area) {
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(area.X, CaptureHeight - area.Y - area.H, area.W, area.H);
+    glEnable(GL_SCISSOR_TEST);
+    draw_frame(t);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 static void print_progress(long done, long total, double started_ms, int t) {
@@ -454,7 +619,7 @@ static void print_medians(const std::vector<FrameTiming>& timings) {
     }
 }
 
-// Fills the feedback texture with NaN, which the post pass reads as "no frame before": the first frame drawn
+// Fills the feedback texture with NaN, which the post pass reads as "no frame before": the next frame drawn
 // then blends with itself, as a still picture would after many frames, instead of with black.
 static void forget_feedback() {
     std::vector<float> nan(static_cast<size_t>(CaptureWidth) * CaptureHeight * 4, std::nanf(""));
@@ -497,8 +662,7 @@ static SDL_Window* open_window() {
                      CaptureHeight);
         return nullptr;
     }
-    Show.Window.Window = window;
-    Show.Window.GlContext = context;
+    Show.Window = sdl_window_info(window, context);
     return window;
 }
 
@@ -511,13 +675,16 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.List) {
-        for (long n = 0; frame_time(n, options.Fps) <= options.To; n++)
-            if (frame_time(n, options.Fps) >= options.From) std::printf("%d\n", frame_time(n, options.Fps));
+        std::vector<FrameRole> roles;
+        long last = plan_frames(options, &roles);
+        for (long n = 0; n <= last; n++)
+            if (roles[n] == FrameWritten) std::printf("%d\n", frame_time(n, options.Fps));
         return 0;
     }
     bool mp4 = ends_with(options.Out, ".mp4");
-    bool png = !mp4 && options.Out != "none";
-    if (png) {
+    bool png = !mp4 && options.Out != "none" && !options.ScenePass;
+    bool pfm = options.ScenePass && options.Out != "none";
+    if (png || pfm) {
         mkdir(options.Out.c_str(), 0777);
         struct stat info;
         if (stat(options.Out.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
@@ -569,16 +736,15 @@ int main(int argc, char** argv) {
         }
     }
 
-    long first_drawn = 0, first_written = 0, last = 0;
-    while (frame_time(last + 1, options.Fps) <= options.To) last++;
-    while (frame_time(first_written, options.Fps) < options.From) first_written++;
-    while (frame_time(first_drawn, options.Fps) < options.From - SettleMs) first_drawn++;
-    first_drawn = std::max(0L, std::min(first_drawn, first_written - SettleFrames));
-    if (options.Warmup >= 0) first_drawn = std::max(0L, first_written - options.Warmup);
-    long total_drawn = last - first_drawn + 1;
-    if (frame_time(last, options.Fps) < options.From) total_drawn = 0;
+    std::vector<FrameRole> roles;
+    long last = plan_frames(options, &roles);
+    long total_drawn = 0;
+    for (FrameRole role : roles) total_drawn += role != FrameCpuOnly;
+    long done = 0;
+    bool drawn_before = false;
 
     std::vector<unsigned char> pixels(static_cast<size_t>(CaptureWidth) * CaptureHeight * 4);
+    std::vector<float> floats;
     std::vector<FrameTiming> timings;
     bool reference_due = reference != 0;
     double started = now_ms();
@@ -588,24 +754,37 @@ int main(int argc, char** argv) {
         double cpu_start = now_ms();
         prepare_frame(t);
         double cpu_ms = now_ms() - cpu_start;
-        if (n < first_drawn) continue;
-        if (n == first_drawn) {
-            if (options.Warmup >= 0) forget_feedback();
+        if (roles[n] == FrameCpuOnly) continue;
+        if (!drawn_before) {
+            drawn_before = true;
             started = now_ms();
+            if (options.Cropped) clear_targets();
+            if (options.Still) forget_feedback();
         }
 
         glFinish();
         double gpu_start = now_ms();
-        draw_frame(t);
+        if (options.Cropped)
+            draw_frame_in(t, options.Area);
+        else
+            draw_frame(t);
         glFinish();
         double gpu_ms = now_ms() - gpu_start;
 
-        if (t >= options.From) {
-            glReadBuffer(GL_BACK);
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glReadPixels(0, 0, CaptureWidth, CaptureHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        if (roles[n] == FrameWritten) {
+            if (mp4 || png) {
+                glReadBuffer(GL_BACK);
+                glPixelStorei(GL_PACK_ALIGNMENT, 1);
+                glReadPixels(0, 0, CaptureWidth, CaptureHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            }
             if (mp4 && !write_all(encoder.Pipe, pixels.data(), pixels.size())) {
                 std::fprintf(stderr, "\nzavov-capture: ffmpeg stopped taking frames\n");
+                status = 1;
+                break;
+            }
+            if (pfm && !write_pfm(options.Out, t, options.Area, &floats)) {
+                std::fprintf(stderr, "\nzavov-capture: cannot write a PFM file into %s\n",
+                             options.Out.c_str());
                 status = 1;
                 break;
             }
@@ -632,7 +811,7 @@ int main(int argc, char** argv) {
             }
         }
         SDL_GL_SwapWindow(window);
-        print_progress(n - first_drawn + 1, total_drawn, started, t);
+        print_progress(++done, total_drawn, started, t);
     }
     std::fprintf(stderr, "\n");
     if (mp4 && !finish_encoder(&encoder)) {

@@ -1,12 +1,15 @@
 // zavov-probe and zavov-capture against the live frame path in this process: same times, same state, same
 // pixels.
-#include "app/show_state.h"
+#include "show/show_state.h"
 #include "gpu/gpu.h"
 #include "render/render.h"
 #include "tests/gl/gl_support.h"
 #include "timeline/timeline.h"
 
 #include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -174,9 +177,33 @@ TEST(RenderProbe, RejectsWhatIsNotAShowTime) {
 
 TEST(RenderCapture, RejectsBadArgumentsWithUsage) {
     const char* const cases[] = {
-        "--quality ultra", "--fps 0",    "--fps abc",   "--from -5",  "--from 2000 --to 1000",
-        "--samples 0",     "--bogus",    "--out",       "--part 0/2", "--part 3/2",
-        "--part 2",        "--part 1/0", "--warmup -1",
+        "--quality ultra",
+        "--fps 0",
+        "--fps abc",
+        "--from -5",
+        "--from 2000 --to 1000",
+        "--samples 0",
+        "--bogus",
+        "--out",
+        "--region 0,0,0,10",
+        "--region 1900,0,21,10",
+        "--region 1,2,3",
+        "--region 1,2,3,4,5",
+        "--region -1,0,4,4",
+        "--region 0,1070,4,11",
+        "--pass depth",
+        "--pass scene --out x.mp4",
+        "--settle -1",
+        "--at 5,x",
+        "--at 100 --from 0",
+        "--at -1",
+        "--at 100,",
+        "--at 100 --out x.mp4",
+        "--part 0/2",
+        "--part 3/2",
+        "--part 2",
+        "--part 1/0",
+        "--at 100 --part 1/2",
     };
     for (const char* args : cases) {
         RunResult result = run(ZAVOV_DIST_DIR, std::string("./zavov-capture ") + args, "");
@@ -277,6 +304,117 @@ TEST(RenderCapture, WritesThePixelsOfTheLiveFramePath) {
     stbi_image_free(same);
     stbi_image_free(captured);
     std::system(("rm -rf '" + folder + "' '" + folder + "-samples' '" + timings + "'").c_str());
+}
+
+// A PFM file's size and floats (rows bottom-up); false when it is not a little-endian colour PFM.
+static bool read_pfm(const std::string& path, int* width, int* height, std::vector<float>* floats) {
+    std::string bytes = slurp(path);
+    int header_end = 0;
+    if (std::sscanf(bytes.c_str(), "PF\n%d %d\n-1.0\n%n", width, height, &header_end) != 2 || header_end == 0)
+        return false;
+    size_t count = static_cast<size_t>(*width) * *height * 3;
+    if (bytes.size() != header_end + count * sizeof(float)) return false;
+    floats->resize(count);
+    std::memcpy(floats->data(), bytes.data() + header_end, count * sizeof(float));
+    return true;
+}
+
+// --pass scene writes the scene target's float RGB as the live path leaves it, and --region draws just the
+// rectangle: its scene pass equals the same rectangle of a whole frame, and the finished picture is black
+// outside it. No settling frames are drawn, so no earlier picture can differ between the runs.
+TEST(RenderCapture, ScenePassAndRegionShowTheLiveSceneTarget) {
+    std::string folder = ::testing::TempDir() + "render_scene_pass_" + std::to_string(getpid());
+    const char* const common = "./zavov-capture --quality low --fps 10 --from 300 --to 300 --settle 0 ";
+    RunResult whole =
+        run(ZAVOV_DIST_DIR, common + std::string("--pass scene --out '") + folder + "-whole'", "");
+    ASSERT_EQ(0, whole.Status) << whole.Err;
+    // X, Y from the top-left: GL rows 1080 - 200 - 32 = 848 to 879.
+    const int x = 700, y = 200, w = 64, h = 32, gl_y = 848;
+    std::string region = " --region 700,200,64,32 --out '" + folder;
+    RunResult cropped = run(ZAVOV_DIST_DIR, common + std::string("--pass scene") + region + "-region'", "");
+    ASSERT_EQ(0, cropped.Status) << cropped.Err;
+    RunResult picture = run(ZAVOV_DIST_DIR, common + region + "-png'", "");
+    ASSERT_EQ(0, picture.Status) << picture.Err;
+
+    ASSERT_TRUE(gl_support_start()) << gl_support_error();
+    gl_reset_show();
+    char here[4096];
+    ASSERT_NE(nullptr, getcwd(here, sizeof here));
+    ASSERT_EQ(0, chdir(ZAVOV_DIST_DIR));
+    Show.Gpu.BuildQuality = QualityLow;
+    int started = intro_init();
+    ASSERT_EQ(0, chdir(here));
+    ASSERT_EQ(1, started);
+    for (int t = 0; t < 300; t += 100) prepare_frame(t);
+    render_frame(300);
+    Show.Gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, Show.Gpu.SceneFramebuffer);
+    std::vector<float> live = gl_read_pixels_float(0, 0, 1920, 1080);
+    Show.Gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+
+    int width = 0, height = 0;
+    std::vector<float> file;
+    ASSERT_TRUE(read_pfm(folder + "-whole/t000300.pfm", &width, &height, &file));
+    ASSERT_EQ(1920, width);
+    ASSERT_EQ(1080, height);
+    size_t differ = 0, lit = 0;
+    for (size_t i = 0; i < file.size(); i++) {
+        differ += std::memcmp(&file[i], &live[i / 3 * 4 + i % 3], sizeof(float)) != 0;
+        lit += file[i] != file[0];
+    }
+    EXPECT_EQ(0u, differ);
+    EXPECT_GT(lit, 1000u) << "a flat picture would make the comparison prove little";
+
+    ASSERT_TRUE(read_pfm(folder + "-region/t000300.pfm", &width, &height, &file));
+    ASSERT_EQ(w, width);
+    ASSERT_EQ(h, height);
+    differ = 0;
+    for (int row = 0; row < h; row++)
+        for (int i = 0; i < w * 3; i++) {
+            float expected = live[(static_cast<size_t>(gl_y + row) * 1920 + x + i / 3) * 4 + i % 3];
+            differ += std::memcmp(&file[static_cast<size_t>(row) * w * 3 + i], &expected, sizeof(float)) != 0;
+        }
+    EXPECT_EQ(0u, differ);
+
+    int components = 0;
+    unsigned char* png = stbi_load((folder + "-png/t000300.png").c_str(), &width, &height, &components, 4);
+    ASSERT_NE(nullptr, png);
+    size_t outside_lit = 0, inside_lit = 0;
+    for (int row = 0; row < 1080; row++)
+        for (int col = 0; col < 1920; col++) {
+            const unsigned char* p = png + (static_cast<size_t>(row) * 1920 + col) * 4;
+            bool black = p[0] == 0 && p[1] == 0 && p[2] == 0;
+            bool inside = col >= x && col < x + w && row >= y && row < y + h;
+            (inside ? inside_lit : outside_lit) += !black;
+        }
+    stbi_image_free(png);
+    EXPECT_EQ(0u, outside_lit);
+    EXPECT_GT(inside_lit, static_cast<size_t>(w * h / 2));
+    std::system(("rm -rf '" + folder + "-whole' '" + folder + "-region' '" + folder + "-png'").c_str());
+}
+
+// --at writes the first frame at or after each time, in order, after running the CPU side of every frame
+// before it: the same scene pass as a --from/--to capture of that frame with the same settling frames.
+TEST(RenderCapture, AtWritesTheFirstFrameAtOrAfterEachTime) {
+    std::string folder = ::testing::TempDir() + "render_at_" + std::to_string(getpid());
+    const char* const common = "./zavov-capture --quality low --fps 10 --settle 100 --region 900,500,16,16 "
+                               "--pass scene ";
+    RunResult at =
+        run(ZAVOV_DIST_DIR,
+            common + std::string("--at 301,150,300 --out '") + folder + "-at' --timings '" + folder + ".csv'",
+            "");
+    ASSERT_EQ(0, at.Status) << at.Err;
+    std::vector<std::string> rows = lines_of(slurp(folder + ".csv"));
+    ASSERT_EQ(4u, rows.size());
+    EXPECT_EQ(0u, rows[1].find("200,scene01,"));
+    EXPECT_EQ(0u, rows[2].find("300,scene01,"));
+    EXPECT_EQ(0u, rows[3].find("400,scene01,"));
+    RunResult range =
+        run(ZAVOV_DIST_DIR, common + std::string("--from 200 --to 200 --out '") + folder + "-range'", "");
+    ASSERT_EQ(0, range.Status) << range.Err;
+    std::string written = slurp(folder + "-at/t000200.pfm");
+    EXPECT_GT(written.size(), 16u * 16 * 12);
+    EXPECT_EQ(written, slurp(folder + "-range/t000200.pfm"));
+    std::system(("rm -rf '" + folder + "-at' '" + folder + "-range' '" + folder + ".csv'").c_str());
 }
 
 } // namespace

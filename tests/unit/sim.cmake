@@ -1,5 +1,4 @@
-# The plain physics reference (tests/unit/sim_reference.h) must round like sim/sim.cpp: no fused multiply-adds
-# in the files that compile it.
+# The golden hashes depend on the frame steps these files compute: no fused multiply-adds there either.
 set_source_files_properties(
     ${CMAKE_CURRENT_SOURCE_DIR}/unit/sim_reference_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/bench/sim_bench.cpp

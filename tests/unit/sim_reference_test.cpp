@@ -1,6 +1,7 @@
-// The fast physics against the plain reference, bit for bit, and golden hashes of what the show computes.
-#include "app/show_state.h"
-#include "tests/unit/sim_reference.h"
+// The show's physics against the plain code that states its rules, bit for bit, and golden hashes of what
+// the show computes.
+#include "show/show_state.h"
+#include "sim/sim.h"
 
 #include <gtest/gtest.h>
 
@@ -82,33 +83,65 @@ void expect_golden(const std::string& name, uint64_t hash) {
         << name << " " << hex(hash);
 }
 
-SimState Reference; // too large for the stack
+SimState Plain; // the plain code's own record, too large for the stack
 
 bool same_spheres(const SimState& a, const SimState& b) {
     return a.Spheres.Count == b.Spheres.Count && a.Settings.WallsOn == b.Settings.WallsOn &&
            std::memcmp(a.Spheres.Entries, b.Spheres.Entries, sizeof(Sphere) * a.Spheres.Count) == 0;
 }
 
-// Seeds the show's spheres under adjusted settings and steps the fast and the plain version side by side.
-void run_spheres_against_reference(int frames, void (*adjust)(SphereSettings&)) {
+// What a frame's end state shows of the contacts, so a test can tell that its frames exercised every stage.
+struct Contacts {
+    long Overlaps;    // pairs still overlapping: the collision stage had work
+    long BoxTouches;  // spheres still touching a box: the box stage had work
+    long WallClamped; // coordinates exactly at a wall: the wall stage clamped them
+};
+
+void count_contacts(const SimState& sim, Contacts& seen) {
+    const Sphere* s = sim.Spheres.Entries;
+    const int n = sim.Spheres.Count;
+    for (int i = 0; i < n; i++) {
+        for (int j = i + 1; j < n; j++) {
+            float d2 = 0.0f;
+            for (int k = 0; k < 3; k++)
+                d2 += (s[j].Position[k] - s[i].Position[k]) * (s[j].Position[k] - s[i].Position[k]);
+            const float sum = s[i].Radius + s[j].Radius;
+            if (d2 < sum * sum) seen.Overlaps++;
+        }
+        for (int b = 0; b < sim.Boxes.Count; b++) {
+            float normal[3] = {0.0f, 0.0f, 0.0f};
+            if (box_contact(sim.Boxes.Entries[b].Min, sim.Boxes.Entries[b].Max, s[i].Position, s[i].Radius,
+                            normal) > 0.0f)
+                seen.BoxTouches++;
+        }
+        for (int k = 0; k < 3; k++)
+            if (s[i].Position[k] == sim.Settings.WallMin[k] + s[i].Radius ||
+                s[i].Position[k] == sim.Settings.WallMax[k] - s[i].Radius)
+                seen.WallClamped++;
+    }
+}
+
+// Seeds the show's spheres under adjusted settings and steps the show's step and the plain one side by side.
+void run_spheres_against_plain(int frames, void (*adjust)(SphereSettings&)) {
     reset_show_state();
     adjust(Show.Sim.Settings);
     seed_spheres();
-    Reference = Show.Sim;
+    Plain = Show.Sim;
     const std::vector<float> steps = show_time_steps(frames);
-    ReferenceEvents events{}, late{};
+    Contacts early{}, late{};
     for (int f = 0; f < frames; f++) {
         step_spheres(steps[f]);
-        reference_step_spheres(Reference, steps[f], f < frames - 500 ? &events : &late);
-        ASSERT_TRUE(same_spheres(Show.Sim, Reference)) << "first difference at frame " << f;
+        step_spheres_plain(Plain, steps[f]);
+        ASSERT_TRUE(same_spheres(Show.Sim, Plain)) << "first difference at frame " << f;
+        count_contacts(Plain, f < frames - 500 ? early : late);
     }
     // The frames exercised every kind of contact, early and late.
-    EXPECT_GT(events.Collisions, 1000);
-    EXPECT_GT(events.BoxContacts, 10);
+    EXPECT_GT(early.Overlaps, 1000);
+    EXPECT_GT(early.BoxTouches, 10);
     if (Show.Sim.Settings.WallsOn) {
-        EXPECT_GT(events.WallHits, 100);
+        EXPECT_GT(early.WallClamped, 100);
     }
-    EXPECT_GT(late.Collisions, 100);
+    EXPECT_GT(late.Overlaps, 100);
 }
 
 TEST(SimReference, StepSpheresMatchesThePlainStepBitForBit) {
@@ -128,65 +161,28 @@ TEST(SimReference, StepSpheresMatchesThePlainStepBitForBit) {
              s.SpherePush = 0.5f;
          }},
     };
-    // Every collision scan width this processor has, then back to the widest.
-    const int widths[] = {4, 8, 16};
-    for (int width : widths) {
-        if (!use_simd_lanes(width)) continue;
-        for (const Variant& variant : variants) {
-            SCOPED_TRACE(testing::Message() << variant.Name << ", " << width << " lanes");
-            run_spheres_against_reference(variant.Frames, variant.Adjust);
-        }
+    for (const Variant& variant : variants) {
+        SCOPED_TRACE(variant.Name);
+        run_spheres_against_plain(variant.Frames, variant.Adjust);
     }
-    use_simd_lanes(0);
-}
-
-void check_bake_against_reference();
-void check_odd_body_against_reference();
-
-// Runs check once for every vector width this processor has, then goes back to the widest.
-template <class Check> void for_each_width(Check check) {
-    const int widths[] = {4, 8, 16};
-    for (int width : widths) {
-        if (!use_simd_lanes(width)) continue;
-        SCOPED_TRACE(testing::Message() << width << " lanes");
-        check();
-    }
-    use_simd_lanes(0);
 }
 
 TEST(SimReference, BakeMatchesThePlainBakeBitForBit) {
-    for_each_width(check_bake_against_reference);
+    reset_show_state();
+    prepare_body();
+    add_body_velocity(4, -2, -4);
+    Plain = Show.Sim;
+    bake_body();
+    bake_body_plain(Plain);
+    for (int f = 0; f < BakedFrameCount; f++)
+        ASSERT_EQ(std::memcmp(Show.Sim.Baked.Frames[f], Plain.Baked.Frames[f], sizeof Plain.Baked.Frames[f]),
+                  0)
+            << "first difference at frame " << f;
+    EXPECT_EQ(std::memcmp(&Show.Sim.MassPoints, &Plain.MassPoints, sizeof Plain.MassPoints), 0);
+    EXPECT_EQ(std::memcmp(&Show.Sim.Body, &Plain.Body, sizeof Plain.Body), 0);
 }
 
 TEST(SimReference, SelfSpringAndDragMatchThePlainStep) {
-    for_each_width(check_odd_body_against_reference);
-}
-
-void check_bake_against_reference() {
-    reset_show_state();
-    Reference = Show.Sim;
-    prepare_body();
-    add_body_velocity(4, -2, -4);
-    reference_prepare_body(Reference);
-    for (int i = 0; i < Reference.MassPoints.Count; i++) {
-        Reference.MassPoints.Entries[i].Velocity[0] += 4.0f;
-        Reference.MassPoints.Entries[i].Velocity[1] += -2.0f;
-        Reference.MassPoints.Entries[i].Velocity[2] += -4.0f;
-    }
-    ASSERT_EQ(std::memcmp(&Show.Sim.MassPoints, &Reference.MassPoints, sizeof Reference.MassPoints), 0);
-    ASSERT_EQ(std::memcmp(&Show.Sim.Springs, &Reference.Springs, sizeof Reference.Springs), 0);
-    bake_body();
-    reference_bake_body(Reference);
-    for (int f = 0; f < BakedFrameCount; f++)
-        ASSERT_EQ(std::memcmp(Show.Sim.Baked.Frames[f], Reference.Baked.Frames[f],
-                              sizeof Reference.Baked.Frames[f]),
-                  0)
-            << "first difference at frame " << f;
-    EXPECT_EQ(std::memcmp(&Show.Sim.MassPoints, &Reference.MassPoints, sizeof Reference.MassPoints), 0);
-    EXPECT_EQ(std::memcmp(&Show.Sim.Body, &Reference.Body, sizeof Reference.Body), 0);
-}
-
-void check_odd_body_against_reference() {
     // Shapes the show never builds: a spring from a point to itself, drag, a spring of rest 0.
     reset_show_state();
     Show.Sim.BodySet.NodeDrag = 0.5f;
@@ -198,11 +194,11 @@ void check_odd_body_against_reference() {
     add_spring(2, 0);
     Show.Sim.Springs.Entries[1].Rest = 0.0f;
     add_body_velocity(3, -1, 2);
-    Reference = Show.Sim;
+    Plain = Show.Sim;
     for (int step = 0; step < 200; step++) {
         step_body(0.01f);
-        reference_step_body(Reference, 0.01f);
-        ASSERT_EQ(std::memcmp(&Show.Sim.MassPoints, &Reference.MassPoints, sizeof Reference.MassPoints), 0)
+        step_body_plain(Plain, 0.01f);
+        ASSERT_EQ(std::memcmp(&Show.Sim.MassPoints, &Plain.MassPoints, sizeof Plain.MassPoints), 0)
             << "first difference at step " << step;
     }
 }

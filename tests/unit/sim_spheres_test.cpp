@@ -1,4 +1,4 @@
-#include "app/show_state.h"
+#include "show/show_state.h"
 
 #include <gtest/gtest.h>
 
@@ -52,29 +52,35 @@ TEST_F(SimSpheres, AppendsPastCapacityAreIgnored) {
     EXPECT_EQ(Show.Sim.Boxes.Count, BoxCapacity);
 }
 
+TEST_F(SimSpheres, GeneratorDrawsTheFifteenBitSequenceFromStateOne) {
+    const int draws[] = {41, 18467, 6334, 26500, 19169, 15724};
+    for (int expected : draws) EXPECT_EQ(next_random(), expected);
+}
+
 TEST_F(SimSpheres, SeedingFollowsTheGeneratorFromStateOne) {
     seed_spheres();
     ASSERT_EQ(Show.Sim.Spheres.Count, 256);
     const Sphere* s = Show.Sim.Spheres.Entries;
-    EXPECT_EQ(s[0].Position[0], -8.0f);
-    EXPECT_EQ(s[0].Position[1], -8.0f);
-    EXPECT_EQ(s[0].Position[2], -20.0f);
-    EXPECT_EQ(s[0].Radius, 41.0f * 0.4f * (1.0f / 32767.0f) + 0.01f);
-    EXPECT_GT(s[0].Radius, 0.0105f);
-    EXPECT_EQ(s[0].Extra, 1.0f);
-
-    uint32_t state = 1;
-    int draw = 0;
-    for (int k = 0; k < 256; k++) {
-        state = state * 214013u + 2531011u;
-        draw = static_cast<int>((state >> 16) & 32767u);
+    // Sphere 16 i + j starts at (i - 8, j - 8, -20), its radius from draw number 16 i + j.
+    struct Case {
+        int Index;
+        float X, Y;
+        float Radius; // draw * 0.4 * (1 / 32767) + 0.01 in float
+    };
+    const Case cases[] = {
+        {0, -8, -8, 0.0105005037f}, // draw 41
+        {1, -8, -7, 0.235434145f},  // draw 18467
+        {53, -5, -3, 0.409877896f}, // draw 32757: outer loop over x
+        {255, 7, 7, 0.286448866f},  // draw 22646
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Index);
+        EXPECT_EQ(s[c.Index].Position[0], c.X);
+        EXPECT_EQ(s[c.Index].Position[1], c.Y);
+        EXPECT_EQ(s[c.Index].Position[2], -20.0f);
+        EXPECT_EQ(s[c.Index].Radius, c.Radius);
+        EXPECT_EQ(s[c.Index].Extra, 1.0f);
     }
-    EXPECT_EQ(s[255].Position[0], 7.0f);
-    EXPECT_EQ(s[255].Position[1], 7.0f);
-    EXPECT_EQ(s[255].Position[2], -20.0f);
-    EXPECT_EQ(s[255].Radius, static_cast<float>(draw) * 0.4f * (1.0f / 32767.0f) + 0.01f);
-    EXPECT_EQ(s[16 * 3 + 5].Position[0], -5.0f); // outer loop over x
-    EXPECT_EQ(s[16 * 3 + 5].Position[1], -3.0f);
     for (int i = 0; i < 256; i++) {
         EXPECT_GE(s[i].Radius, 0.01f);
         EXPECT_LE(s[i].Radius, 0.41f);

@@ -1,4 +1,4 @@
-#include "app/show_state.h"
+#include "show/show_state.h"
 
 #include <cstring>
 
@@ -6,6 +6,7 @@ ShowState Show;
 
 void reset_show_state() {
     std::memset(static_cast<void*>(&Show), 0, sizeof Show);
+    Show.Backend = &NativePlatform;
     init_gpu_state(Show.Gpu);
     init_timeline_state(Show.Timeline);
     init_sim_state(Show.Sim);

@@ -3,15 +3,17 @@
 // NOTE: it is zero-initialised storage (.bss) on purpose: it holds the 36 MB silent WAVE, and any
 // non-zero initialiser would store the whole record in the executable. Start values come from
 // reset_show_state, which start-up and every test call.
-#include "app/gl_entry.h"
-#include "app/window.h"
 #include "audio/audio.h"
+#include "gpu/gl_entry.h"
 #include "gpu/gpu.h"
+#include "platform/platform.h"
 #include "render/render.h"
 #include "sim/sim.h"
 #include "timeline/timeline.h"
 
 struct ShowState {
+    const Platform* Backend;    // the platform the run goes through: NativePlatform unless a test or tool
+                                // gives another
     WindowInfo Window;          // the window and its GL context
     GlEntryTable Gl;            // GL entry points beyond 1.1
     GpuState Gpu;               // chunk counter, program table, textures, render targets
@@ -26,3 +28,6 @@ extern ShowState Show;
 
 // Zeroes the record and gives every subsystem its start values.
 void reset_show_state();
+
+// The show's own operations, each over the record's fields.
+#include "show/show.h"
