@@ -306,6 +306,7 @@ static const char* const ClumpCheckScene = R"(
 void sceneIntersect(vec3 ro, vec3 rd, inout Hit h) { hitSpheres(ro, rd, h); }
 Mat sceneMaterial(Hit h, vec3 p, vec3 rd) { Mat m; m.albedo = vec3(0.0); m.emit = vec3(0.0); m.rough = 0.0; m.metal = 0.0; return m; }
 vec3 sceneSky(vec3 rd) { return vec3(0.0); }
+vec3 sceneAmbient(vec3 n) { return vec3(0.0); }
 void main()
 {
     vec2 p = (2.0 * gl_FragCoord.xy - resolution) / resolution.y;
