@@ -10,6 +10,7 @@
 #include "gpu/gpu.h"
 #include "render/render.h"
 #include "timeline/timeline.h"
+#include "tools/replay.h"
 
 #include <SDL.h>
 
@@ -275,23 +276,18 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
     return 1;
 }
 
-// Show time of frame n: a fixed step of 1000 / fps ms, rounded down, so the long-run rate is exact.
-static int frame_time(long n, double fps) {
-    return static_cast<int>(std::floor(static_cast<double>(n) * 1000.0 / fps + 1e-6));
-}
-
 // The role of every frame from 0 to the last written one, which is the returned index. Written: the frames
 // from --from to --to, or the first at or after each --at time; drawn: those within --settle before one.
 static long plan_frames(const CaptureOptions& options, std::vector<FrameRole>* roles) {
     long last = 0;
     if (options.At.empty())
-        while (frame_time(last + 1, options.Fps) <= options.To) last++;
+        while (grid_frame_time(last + 1, options.Fps) <= options.To) last++;
     else
-        while (frame_time(last, options.Fps) < options.At.back()) last++;
+        while (grid_frame_time(last, options.Fps) < options.At.back()) last++;
     roles->assign(static_cast<size_t>(last) + 1, FrameCpuOnly);
     size_t next_at = 0;
     for (long n = 0; n <= last; n++) {
-        int t = frame_time(n, options.Fps);
+        int t = grid_frame_time(n, options.Fps);
         bool written = false;
         if (options.At.empty()) {
             written = t >= options.From;
@@ -303,7 +299,7 @@ static long plan_frames(const CaptureOptions& options, std::vector<FrameRole>* r
         }
         if (!written) continue;
         (*roles)[n] = FrameWritten;
-        for (long m = n - 1; m >= 0 && frame_time(m, options.Fps) >= t - options.SettleMs; m--)
+        for (long m = n - 1; m >= 0 && grid_frame_time(m, options.Fps) >= t - options.SettleMs; m--)
             if ((*roles)[m] == FrameCpuOnly) (*roles)[m] = FrameSettle;
     }
     return last;
@@ -660,7 +656,7 @@ int main(int argc, char** argv) {
     double started = now_ms();
     int status = 0;
     for (long n = 0; n <= last; n++) {
-        int t = frame_time(n, options.Fps);
+        int t = grid_frame_time(n, options.Fps);
         double cpu_start = now_ms();
         prepare_frame(t);
         double cpu_ms = now_ms() - cpu_start;
