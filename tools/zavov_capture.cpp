@@ -40,7 +40,6 @@
 constexpr int CaptureWidth = 1920;
 constexpr int CaptureHeight = 1080;
 constexpr int DefaultSettleMs = 1000; // show-time ms before --from whose frames are drawn, not written
-constexpr int ReferenceDraws = 3;     // timed draws of the reference shader, after the first captured frame
 
 // A rectangle of the picture in pixels, X and Y from its top-left corner as in the written files.
 struct Region {
@@ -56,7 +55,6 @@ struct CaptureOptions {
     std::string Out;     // folder of PNG files, a .mp4 file, or "none"
     int Samples;         // SAMPLES for the scene programs; 0 keeps the quality's prefixes
     std::string Timings; // CSV of per-frame costs, or empty
-    bool Reference;      // also time the reference shader (for scripts/bench)
     int SettleMs;        // show-time ms before From whose frames are drawn but not written
     bool ScenePass;      // write the scene target (PFM) instead of the finished picture (PNG)
     bool Cropped;        // draw only Area; the rest of the frame stays black
@@ -160,7 +158,6 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
     options->From = 0;
     options->To = 205000;
     options->Samples = 0;
-    options->Reference = false;
     options->SettleMs = DefaultSettleMs;
     options->ScenePass = false;
     options->Cropped = false;
@@ -172,11 +169,6 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
         if (flag == "--help" || flag == "-h") {
             usage();
             std::exit(0);
-        }
-        // For scripts/bench, so not in the usage text: also time the reference shader.
-        if (flag == "--reference") {
-            options->Reference = true;
-            continue;
         }
         if (flag != "--quality" && flag != "--fps" && flag != "--from" && flag != "--to" && flag != "--out" &&
             flag != "--samples" && flag != "--timings" && flag != "--region" && flag != "--pass" &&
@@ -451,76 +443,6 @@ static void print_progress(long done, long total, double started_ms, int t) {
     std::fflush(stderr);
 }
 
-// The reference the bench compares scene costs with: one primary ray per pixel against all 256 spheres of
-// "spherePos", the nearest hit shaded by its normal, a plain loop without culling.
-static const char* const ReferenceVertex = "void main() { gl_Position = gl_Vertex; }\n";
-static const char* const ReferenceFragment =
-    "uniform vec4 spherePos[256];\n"
-    "uniform vec2 resolution;\n"
-    "void main() {\n"
-    "    vec2 uv = (gl_FragCoord.xy * 2.0 - resolution) / resolution.y;\n"
-    "    vec3 ro = vec3(0.0, 0.0, -6.0);\n"
-    "    vec3 rd = normalize(vec3(uv, 1.5));\n"
-    "    float nearest = 1e20;\n"
-    "    vec3 normal = vec3(0.0);\n"
-    "    for (int i = 0; i < 256; i++) {\n"
-    "        vec3 oc = ro - spherePos[i].xyz;\n"
-    "        float b = dot(oc, rd);\n"
-    "        float h = b * b - dot(oc, oc) + spherePos[i].w * spherePos[i].w;\n"
-    "        if (h > 0.0) {\n"
-    "            float d = -b - sqrt(h);\n"
-    "            if (d > 0.0 && d < nearest) {\n"
-    "                nearest = d;\n"
-    "                normal = normalize(ro + d * rd - spherePos[i].xyz);\n"
-    "            }\n"
-    "        }\n"
-    "    }\n"
-    "    gl_FragColor = vec4(normal * 0.5 + 0.5, 1.0);\n"
-    "}\n";
-
-static GLuint build_reference() {
-    const GlEntryTable& gl = Show.Gl;
-    auto get_shader = reinterpret_cast<PFNGLGETSHADERIVPROC>(SDL_GL_GetProcAddress("glGetShaderiv"));
-    auto get_program = reinterpret_cast<PFNGLGETPROGRAMIVPROC>(SDL_GL_GetProcAddress("glGetProgramiv"));
-    if (get_shader == nullptr || get_program == nullptr) return 0;
-    GLuint program = gl.glCreateProgram();
-    const char* texts[2] = {ReferenceVertex, ReferenceFragment};
-    GLenum stages[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
-    for (int i = 0; i < 2; i++) {
-        GLuint shader = gl.glCreateShader(stages[i]);
-        gl.glShaderSource(shader, 1, &texts[i], nullptr);
-        gl.glCompileShader(shader);
-        GLint compiled = 0;
-        get_shader(shader, GL_COMPILE_STATUS, &compiled);
-        if (!compiled) return 0;
-        gl.glAttachShader(program, shader);
-    }
-    gl.glLinkProgram(program);
-    GLint linked = 0;
-    get_program(program, GL_LINK_STATUS, &linked);
-    return linked ? program : 0;
-}
-
-// Draws the reference into the scene target with this frame's spheres and returns its cost in ms. Leaves the
-// state the next frame starts from as post_process left it: window bound, feedback texture on unit 0.
-static double time_reference(GLuint program) {
-    const GlEntryTable& gl = Show.Gl;
-    glFinish();
-    double start = now_ms();
-    bind_scene_target();
-    gl.glUseProgram(program);
-    gl.glUniform4fv(gl.glGetUniformLocation(program, "spherePos"), Show.Sim.Spheres.Count,
-                    &Show.Render.SphereUniforms[0][0]);
-    gl.glUniform2fv(gl.glGetUniformLocation(program, "resolution"), 1, Show.Timeline.Params.Resolution);
-    glRects(-1, -1, 1, 1);
-    glFinish();
-    double cost = now_ms() - start;
-    gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    gl.glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, Show.Gpu.FeedbackTexture);
-    return cost;
-}
-
 static double median(std::vector<double> values) {
     if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
@@ -624,14 +546,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zavov-capture: intro_init failed (a GL entry point is missing)\n");
         return 1;
     }
-    GLuint reference = 0;
-    if (options.Reference) {
-        reference = build_reference();
-        if (reference == 0) {
-            std::fprintf(stderr, "zavov-capture: the reference shader does not build\n");
-            return 1;
-        }
-    }
 
     Encoder encoder = {0, -1};
     if (mp4) {
@@ -652,7 +566,6 @@ int main(int argc, char** argv) {
     std::vector<unsigned char> pixels(static_cast<size_t>(CaptureWidth) * CaptureHeight * 4);
     std::vector<float> floats;
     std::vector<FrameTiming> timings;
-    bool reference_due = reference != 0;
     double started = now_ms();
     int status = 0;
     for (long n = 0; n <= last; n++) {
@@ -703,17 +616,6 @@ int main(int argc, char** argv) {
             timings.push_back({t, name, cpu_ms, gpu_ms});
             if (timings_file != nullptr)
                 std::fprintf(timings_file, "%d,%s,%.3f,%.3f\n", t, name, cpu_ms, gpu_ms);
-            if (reference_due) {
-                reference_due = false;
-                // The first draw of a program compiles it: not part of its cost.
-                time_reference(reference);
-                for (int i = 0; i < ReferenceDraws; i++) {
-                    FrameTiming row = {t, "reference", 0.0, time_reference(reference)};
-                    timings.push_back(row);
-                    if (timings_file != nullptr)
-                        std::fprintf(timings_file, "%d,reference,0.000,%.3f\n", t, row.GpuMs);
-                }
-            }
         }
         SDL_GL_SwapWindow(window);
         print_progress(++done, total_drawn, started, t);
