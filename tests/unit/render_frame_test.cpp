@@ -10,20 +10,23 @@
 
 namespace {
 
+// Stand-ins for the GL program handles the script switches to.
+const unsigned StandInPrograms[ProgramCount] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+
 class RenderFrameTest : public ::testing::Test {
   protected:
     void SetUp() override {
         reset_show_state();
-        for (int i = 0; i < ProgramCount; i++) Show.Gpu.Programs[i] = static_cast<unsigned>(i + 1);
-        setup_show();
+        build_show(Show.Timeline, StandInPrograms);
+        seed_spheres();
     }
 };
 
 // The sphere table of a twin run that is stepped directly with the given steps.
 static SphereTable twin_spheres(const float* steps, int count) {
     reset_show_state();
-    for (int i = 0; i < ProgramCount; i++) Show.Gpu.Programs[i] = static_cast<unsigned>(i + 1);
-    setup_show();
+    build_show(Show.Timeline, StandInPrograms);
+    seed_spheres();
     for (int i = 0; i < count; i++) step_spheres(steps[i]);
     return Show.Sim.Spheres;
 }
