@@ -546,6 +546,16 @@ vec3 cameraDir(vec3 eye, vec3 target, float roll, float zoom, vec2 p, out vec3 r
     return normalize(p.x * right + p.y * up + zoom * f);
 }
 
+// The pixel's value averaged with its two neighbours across the 2 x 2 block that the rasteriser shades
+// together: the screen-space derivatives are those neighbours' differences, so this triples the samples
+// behind every pixel for the cost of a blur of about one pixel.
+vec3 shareWithNeighbours(vec3 c)
+{
+    float sx = mod(floor(gl_FragCoord.x), 2.0) < 0.5 ? 1.0 : -1.0;
+    float sy = mod(floor(gl_FragCoord.y), 2.0) < 0.5 ? 1.0 : -1.0;
+    return c + (sx * dFdx(c) + sy * dFdy(c)) * (1.0 / 3.0);
+}
+
 // Renders this pixel: CAMERA_RAYS rays with pixel jitter and a thin lens (aperture radius and focus
 // distance in world units; aperture 0 is a pinhole). Writes linear radiance; the post pass grades it.
 vec3 renderPixel(vec3 eye, vec3 target, float roll, float zoom, float aperture, float focus)
@@ -574,7 +584,7 @@ vec3 renderPixel(vec3 eye, vec3 target, float roll, float zoom, float aperture, 
         for (int k = 0; k < trips; k++)
             skySum += skyWeight * sceneSky(skyDir);
     }
-    return (sum + skySum) / float(CAMERA_RAYS);
+    return shareWithNeighbours((sum + skySum) / float(CAMERA_RAYS));
 }
 
 // The light of a sky that runs from `horizon` to `zenith` on a surface facing n: a surface facing up sees
