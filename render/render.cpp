@@ -4,43 +4,13 @@
 
 constexpr float FrameStepCap = 0.05f; // seconds: the longest step the spheres take in one frame
 
+static void play_body(SimState& sim, RenderState& render, int t);
+static GLuint slot_texture(const GpuState& gpu, float index);
+static void bind_linear(const GlEntryTable& gl, GLenum unit, GLuint texture);
+
 void render_frame(const FrameTables& frame, int t) {
     prepare_frame(frame, t);
     draw_frame(frame, t);
-}
-
-void init_render_state(RenderState& state) {
-    (void)state;
-}
-
-// NOTE: texture_for_slot gives 0 (samples black) for an index outside the table or a slot whose image failed
-// to load, rather than reading past the table or binding a name nobody generated.
-static GLuint slot_texture(const GpuState& gpu, float index) {
-    return texture_for_slot(gpu, nearest_int(index));
-}
-
-// The mass-spring body's scene: its first frame bakes the whole body at once (bake_body leaves its last frame
-// in BodyVertices); every later frame in the window shows the baked frame for its time.
-static void play_body(SimState& sim, RenderState& render, int t) {
-    // Unsigned, so one comparison rejects times before the window; wrapping arithmetic keeps t near the
-    // bottom of the int range defined.
-    unsigned since_start = static_cast<unsigned>(t) - static_cast<unsigned>(BodyWindowStart);
-    if (since_start > BodyWindowLength) return;
-    if (!render.BodyBaked) {
-        prepare_body(sim);
-        render.BodyBaked = true;
-        add_body_velocity(sim.MassPoints, 4.0f, -2.0f, -4.0f);
-        bake_body(sim);
-        return;
-    }
-    unsigned frame = since_start / BodyFrameMs;
-    if (frame >= BakedFrameCount) return;
-    int count = sim.Body.Count < BodyVertexCapacity ? sim.Body.Count : BodyVertexCapacity;
-    for (int v = 0; v < count; v++) {
-        sim.Body.Vertices[v][0] = sim.Baked.Frames[frame][v][0];
-        sim.Body.Vertices[v][1] = sim.Baked.Frames[frame][v][1];
-        sim.Body.Vertices[v][2] = sim.Baked.Frames[frame][v][2];
-    }
 }
 
 void prepare_frame(const FrameTables& frame, int t) {
@@ -82,6 +52,30 @@ void prepare_frame(const FrameTables& frame, int t) {
             render.BoxMinUniforms[i][axis] = box.Min[axis];
             render.BoxMaxUniforms[i][axis] = box.Max[axis];
         }
+    }
+}
+
+// The mass-spring body's scene: its first frame bakes the whole body at once (bake_body leaves its last frame
+// in BodyVertices); every later frame in the window shows the baked frame for its time.
+static void play_body(SimState& sim, RenderState& render, int t) {
+    // Unsigned, so one comparison rejects times before the window; wrapping arithmetic keeps t near the
+    // bottom of the int range defined.
+    unsigned since_start = static_cast<unsigned>(t) - static_cast<unsigned>(BodyWindowStart);
+    if (since_start > BodyWindowLength) return;
+    if (!render.BodyBaked) {
+        prepare_body(sim);
+        render.BodyBaked = true;
+        add_body_velocity(sim.MassPoints, 4.0f, -2.0f, -4.0f);
+        bake_body(sim);
+        return;
+    }
+    unsigned frame = since_start / BodyFrameMs;
+    if (frame >= BakedFrameCount) return;
+    int count = sim.Body.Count < BodyVertexCapacity ? sim.Body.Count : BodyVertexCapacity;
+    for (int v = 0; v < count; v++) {
+        sim.Body.Vertices[v][0] = sim.Baked.Frames[frame][v][0];
+        sim.Body.Vertices[v][1] = sim.Baked.Frames[frame][v][1];
+        sim.Body.Vertices[v][2] = sim.Baked.Frames[frame][v][2];
     }
 }
 
@@ -132,15 +126,6 @@ void draw_frame(const FrameTables& frame, int t) {
     post_process(frame, t);
 }
 
-// Binds a texture on a unit and samples it linearly from here on.
-static void bind_linear(const GlEntryTable& gl, GLenum unit, GLuint texture) {
-    gl.glActiveTexture(unit);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-}
-
 void post_process(const FrameTables& frame, int t) {
     const GlEntryTable& gl = frame.Gl;
     const ShowParams& params = frame.Timeline.Params;
@@ -180,4 +165,23 @@ void post_process(const FrameTables& frame, int t) {
     gl.glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, frame.Gpu.FeedbackTexture);
     glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F_ARB, 0, 0, SceneTargetWidth, SceneTargetHeight, 0);
+}
+
+void init_render_state(RenderState& state) {
+    (void)state;
+}
+
+// NOTE: texture_for_slot gives 0 (samples black) for an index outside the table or a slot whose image failed
+// to load, rather than reading past the table or binding a name nobody generated.
+static GLuint slot_texture(const GpuState& gpu, float index) {
+    return texture_for_slot(gpu, nearest_int(index));
+}
+
+// Binds a texture on a unit and samples it linearly from here on.
+static void bind_linear(const GlEntryTable& gl, GLenum unit, GLuint texture) {
+    gl.glActiveTexture(unit);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 }

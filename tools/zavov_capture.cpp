@@ -4,7 +4,8 @@
 // well for the --settle ms before each written frame, so the frame feedback has settled. Each finished frame
 // is read from the back buffer before the swap and written as a PNG file, or piped to ffmpeg for an MP4 with
 // the music. --pass scene writes the scene target's linear RGB as PFM files instead; --region draws only a
-// rectangle of both passes.
+// rectangle of both passes. --part K/N renders the K-th of N contiguous shares of the frames, each with the
+// default warm-up, so that machines can share a capture and their frames join byte for byte.
 #include "platform/platform_sdl.h"
 #include "show/show_state.h"
 #include "gpu/gpu.h"
@@ -39,6 +40,10 @@
 constexpr int CaptureWidth = 1920;
 constexpr int CaptureHeight = 1080;
 constexpr int DefaultSettleMs = 1000; // show-time ms before --from whose frames are drawn, not written
+// Frames drawn before each written one at the least, whatever the frame rate, unless --settle says otherwise.
+// The post pass keeps 30% of the frame before, so a difference in the history shrinks to 0.3^24 of a colour
+// step: a run from --from writes the same bytes as a run from 0.
+constexpr int DefaultSettleFrames = 24;
 
 // A rectangle of the picture in pixels, X and Y from its top-left corner as in the written files.
 struct Region {
@@ -59,6 +64,11 @@ struct CaptureOptions {
     bool Cropped;        // draw only Area; the rest of the frame stays black
     Region Area;         // the --region rectangle, or the whole frame
     std::vector<int> At; // --at: single show times to write instead of the range From..To
+    int SettleFrames;    // frames before each written one that are drawn too, at the least
+    int Part;            // --part K/N: this run's share, 1 to PartCount
+    int PartCount;       // shares the frames are split into (1: all of them)
+    bool List;           // print the show times of the frames to write, and draw nothing
+    bool Still;          // the first frame drawn blends with itself, as if the picture had stood still
 };
 
 // What the capture does with one frame of its grid.
@@ -77,6 +87,7 @@ static void usage() {
         "usage: zavov-capture [--quality high|medium|low] [--fps N] [--from MS] [--to MS]\n"
         "                     [--out DIR|FILE.mp4|none] [--samples N] [--timings FILE.csv]\n"
         "                     [--region X,Y,W,H] [--pass final|scene] [--settle MS] [--at MS,MS,...]\n"
+        "                     [--part K/N] [--list] [--still]\n"
         "  Renders the show offline from build/dist (reads chunk/, textures/, music/).\n"
         "  --quality   SAMPLES prefixes of the build to render (default high)\n"
         "  --fps       frames per second of show time, up to 1000 (default 30)\n"
@@ -89,9 +100,15 @@ static void usage() {
         "              of the frame is black\n"
         "  --pass      final: the finished picture as PNG (default); scene: the scene target's linear RGB\n"
         "              as PFM files (32-bit float; just the --region rectangle when one is given)\n"
-        "  --settle    show-time ms before each written frame that are drawn too (default 1000)\n"
+        "  --settle    show-time ms before each written frame that are drawn too (default: 1000, and at\n"
+        "              least 24 frames, enough that every frame is the one a run from 0 writes)\n"
         "  --at        writes only the first frame at or after each of these show times (instead of\n"
-        "              --from/--to); the frames between run their CPU side only, except for --settle\n");
+        "              --from/--to); the frames between run their CPU side only, except for --settle\n"
+        "  --part      renders only the K-th of N contiguous shares of the range's frames (K from 1);\n"
+        "              the shares together give the frames of the whole range, byte for byte\n"
+        "  --list      prints the show time (ms) of each frame it would write, one a line, and stops\n"
+        "  --still     the first frame drawn blends with itself instead of black: with --settle 0, a\n"
+        "              faithful still for the cost of one frame\n");
 }
 
 static int bad_argument(const char* what, const char* value) {
@@ -150,6 +167,18 @@ static bool ends_with(const std::string& text, const char* suffix) {
     return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
 }
 
+// Reads "K/N" into Part and PartCount.
+static bool parse_part(const char* text, CaptureOptions* options) {
+    const char* slash = std::strchr(text, '/');
+    if (slash == nullptr) return false;
+    std::string part(text, static_cast<size_t>(slash - text));
+    int count = 0, index = 0;
+    if (!parse_int(slash + 1, 1, 1000000, &count) || !parse_int(part.c_str(), 1, count, &index)) return false;
+    options->Part = index;
+    options->PartCount = count;
+    return true;
+}
+
 static int parse_options(int argc, char** argv, CaptureOptions* options) {
     options->BuildQuality = QualityHigh;
     options->Fps = 30.0;
@@ -161,6 +190,11 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
     options->ScenePass = false;
     options->Cropped = false;
     options->Area = {0, 0, CaptureWidth, CaptureHeight};
+    options->SettleFrames = DefaultSettleFrames;
+    options->Part = 1;
+    options->PartCount = 1;
+    options->List = false;
+    options->Still = false;
     bool out_given = false;
     bool from_to_given = false;
     for (int i = 1; i < argc; i++) {
@@ -169,9 +203,13 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
             usage();
             std::exit(0);
         }
+        if (flag == "--list" || flag == "--still") {
+            (flag == "--list" ? options->List : options->Still) = true;
+            continue;
+        }
         if (flag != "--quality" && flag != "--fps" && flag != "--from" && flag != "--to" && flag != "--out" &&
             flag != "--samples" && flag != "--timings" && flag != "--region" && flag != "--pass" &&
-            flag != "--settle" && flag != "--at")
+            flag != "--settle" && flag != "--at" && flag != "--part")
             return bad_argument("unknown argument", argv[i]);
         if (i + 1 >= argc) return bad_argument("missing value after", argv[i]);
         const char* value = argv[++i];
@@ -236,10 +274,15 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
         } else if (flag == "--settle") {
             if (!parse_int(value, 0, 100000000, &options->SettleMs))
                 return bad_argument("--settle must be show-time milliseconds, 0 or more", value);
+            options->SettleFrames = 0;
+        } else if (flag == "--part") {
+            if (!parse_part(value, options))
+                return bad_argument("--part must be K/N with 1 <= K <= N", value);
         }
     }
     if (!options->At.empty()) {
         if (from_to_given) return bad_argument("--at cannot be combined with", "--from/--to");
+        if (options->PartCount > 1) return bad_argument("--at cannot be combined with", "--part");
         std::sort(options->At.begin(), options->At.end());
         options->From = options->At.front();
         options->To = options->At.back();
@@ -272,8 +315,27 @@ static int frame_time(long n, double fps) {
     return static_cast<int>(std::floor(static_cast<double>(n) * 1000.0 / fps + 1e-6));
 }
 
+// Narrows --from/--to to the K-th of N contiguous shares of the frames they hold: share K starts at frame
+// floor((K - 1) * M / N) of the M frames. The frames lie on one grid from time 0 whatever the range, so the
+// shares' own warm-ups leave the frames as a whole run draws them. False when the share holds no frame.
+static bool narrow_to_part(CaptureOptions* options) {
+    if (options->PartCount == 1) return true;
+    long first = 0, last = -1;
+    while (frame_time(first, options->Fps) < options->From) first++;
+    while (frame_time(last + 1, options->Fps) <= options->To) last++;
+    const long frames = last - first + 1;
+    if (frames <= 0) return false;
+    const long begin = first + frames * (options->Part - 1) / options->PartCount;
+    const long end = first + frames * options->Part / options->PartCount; // one past the share's last
+    if (end <= begin) return false;
+    options->From = frame_time(begin, options->Fps);
+    options->To = frame_time(end - 1, options->Fps);
+    return true;
+}
+
 // The role of every frame from 0 to the last written one, which is the returned index. Written: the frames
-// from --from to --to, or the first at or after each --at time; drawn: those within --settle before one.
+// from --from to --to, or the first at or after each --at time; drawn: those within --settle before one, and
+// the SettleFrames frames before one.
 static long plan_frames(const CaptureOptions& options, std::vector<FrameRole>* roles) {
     long last = 0;
     if (options.At.empty())
@@ -295,7 +357,9 @@ static long plan_frames(const CaptureOptions& options, std::vector<FrameRole>* r
         }
         if (!written) continue;
         (*roles)[n] = FrameWritten;
-        for (long m = n - 1; m >= 0 && frame_time(m, options.Fps) >= t - options.SettleMs; m--)
+        for (long m = n - 1;
+             m >= 0 && (frame_time(m, options.Fps) >= t - options.SettleMs || n - m <= options.SettleFrames);
+             m--)
             if ((*roles)[m] == FrameCpuOnly) (*roles)[m] = FrameSettle;
     }
     return last;
@@ -379,13 +443,18 @@ static bool finish_encoder(Encoder* encoder) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Written under a temporary name and renamed, so that a file named t*.png is always whole, even when the run
+// is killed: scripts/capture-farm keeps such files and renders only the frames that are missing.
 static bool write_png(const std::string& folder, int t, const std::vector<unsigned char>& pixels) {
     char name[32];
     std::snprintf(name, sizeof name, "/t%06d.png", t);
     std::string path = folder + name;
+    std::string partial = path + ".part";
     // GL's rows run bottom-up; PNG rows top-down.
     const unsigned char* last_row = pixels.data() + static_cast<size_t>(CaptureHeight - 1) * CaptureWidth * 4;
-    return stbi_write_png(path.c_str(), CaptureWidth, CaptureHeight, 4, last_row, -CaptureWidth * 4) != 0;
+    if (stbi_write_png(partial.c_str(), CaptureWidth, CaptureHeight, 4, last_row, -CaptureWidth * 4) == 0)
+        return false;
+    return std::rename(partial.c_str(), path.c_str()) == 0;
 }
 
 // The scene target's linear RGB inside the area as a PFM file: rows bottom-up, as GL reads them and as PFM
@@ -472,6 +541,15 @@ static void print_medians(const std::vector<FrameTiming>& timings) {
     }
 }
 
+// Fills the feedback texture with NaN, which the post pass reads as "no frame before": the next frame drawn
+// then blends with itself, as a still picture would after many frames, instead of with black.
+static void forget_feedback() {
+    std::vector<float> nan(static_cast<size_t>(CaptureWidth) * CaptureHeight * 4, std::nanf(""));
+    glBindTexture(GL_TEXTURE_2D, Show.Gpu.FeedbackTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F_ARB, CaptureWidth, CaptureHeight, 0, GL_RGBA, GL_FLOAT,
+                 nan.data());
+}
+
 static SDL_Window* open_window() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr,
@@ -513,6 +591,18 @@ static SDL_Window* open_window() {
 int main(int argc, char** argv) {
     CaptureOptions options;
     if (!parse_options(argc, argv, &options)) return 2;
+    if (!narrow_to_part(&options)) {
+        std::fprintf(stderr, "zavov-capture: part %d/%d holds no frame of the range\n", options.Part,
+                     options.PartCount);
+        return 0;
+    }
+    if (options.List) {
+        std::vector<FrameRole> roles;
+        long last = plan_frames(options, &roles);
+        for (long n = 0; n <= last; n++)
+            if (roles[n] == FrameWritten) std::printf("%d\n", frame_time(n, options.Fps));
+        return 0;
+    }
     bool mp4 = ends_with(options.Out, ".mp4");
     bool png = !mp4 && options.Out != "none" && !options.ScenePass;
     bool pfm = options.ScenePass && options.Out != "none";
@@ -582,6 +672,7 @@ int main(int argc, char** argv) {
             drawn_before = true;
             started = now_ms();
             if (options.Cropped) clear_targets();
+            if (options.Still) forget_feedback();
         }
 
         glFinish();
