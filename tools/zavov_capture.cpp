@@ -588,48 +588,61 @@ static SDL_Window* open_window() {
     return window;
 }
 
-int main(int argc, char** argv) {
-    CaptureOptions options;
-    if (!parse_options(argc, argv, &options)) return 2;
-    if (!narrow_to_part(&options)) {
-        std::fprintf(stderr, "zavov-capture: part %d/%d holds no frame of the range\n", options.Part,
-                     options.PartCount);
-        return 0;
-    }
-    if (options.List) {
-        std::vector<FrameRole> roles;
-        long last = plan_frames(options, &roles);
-        for (long n = 0; n <= last; n++)
-            if (roles[n] == FrameWritten) std::printf("%d\n", frame_time(n, options.Fps));
-        return 0;
-    }
-    bool mp4 = ends_with(options.Out, ".mp4");
-    bool png = !mp4 && options.Out != "none" && !options.ScenePass;
-    bool pfm = options.ScenePass && options.Out != "none";
-    if (png || pfm) {
+// Where the written frames go, as the options chose, and what the run keeps open for them.
+struct CaptureOutputs {
+    bool Mp4;                          // piped to ffmpeg
+    bool Png;                          // one PNG file a frame
+    bool Pfm;                          // one PFM file a frame, from the scene target
+    FILE* Timings;                     // the --timings file, or null
+    Encoder Video;                     // ffmpeg, for an MP4
+    std::vector<unsigned char> Pixels; // the finished picture, RGBA
+    std::vector<float> Floats;         // the scene target's rectangle, for PFM
+    std::vector<FrameTiming> Rows;     // one per written frame, for the medians
+};
+
+// Prints the show times of the frames the options would write, one a line.
+static void list_frames(const CaptureOptions& options) {
+    std::vector<FrameRole> roles;
+    long last = plan_frames(options, &roles);
+    for (long n = 0; n <= last; n++)
+        if (roles[n] == FrameWritten) std::printf("%d\n", frame_time(n, options.Fps));
+}
+
+// Makes the output folder and opens the --timings file; false (with the reason on stderr) when it cannot.
+static bool open_outputs(const CaptureOptions& options, CaptureOutputs* out) {
+    out->Mp4 = ends_with(options.Out, ".mp4");
+    out->Png = !out->Mp4 && options.Out != "none" && !options.ScenePass;
+    out->Pfm = options.ScenePass && options.Out != "none";
+    out->Timings = nullptr;
+    out->Video = {0, -1};
+    if (out->Png || out->Pfm) {
         mkdir(options.Out.c_str(), 0777);
         struct stat info;
         if (stat(options.Out.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
             std::fprintf(stderr, "zavov-capture: cannot make the folder %s\n", options.Out.c_str());
-            return 1;
+            return false;
         }
     }
-    FILE* timings_file = nullptr;
     if (!options.Timings.empty()) {
-        timings_file = std::fopen(options.Timings.c_str(), "w");
-        if (timings_file == nullptr) {
+        out->Timings = std::fopen(options.Timings.c_str(), "w");
+        if (out->Timings == nullptr) {
             std::fprintf(stderr, "zavov-capture: cannot write %s: %s\n", options.Timings.c_str(),
                          std::strerror(errno));
-            return 1;
+            return false;
         }
-        std::fprintf(timings_file, "t_ms,program,cpu_ms,gpu_ms\n");
+        std::fprintf(out->Timings, "t_ms,program,cpu_ms,gpu_ms\n");
     }
+    out->Pixels.resize(static_cast<size_t>(CaptureWidth) * CaptureHeight * 4);
+    return true;
+}
+
+// The show's own start-up in a hidden window, with the options' quality and SAMPLES; null on failure.
+static SDL_Window* start_show(const CaptureOptions& options) {
     if (access("chunk/0.ck", R_OK) != 0)
         std::fprintf(stderr, "zavov-capture: chunk/0.ck not found: run it from build/dist\n");
-
     reset_show_state();
     SDL_Window* window = open_window();
-    if (window == nullptr) return 1;
+    if (window == nullptr) return nullptr;
     Show.Gpu.BuildQuality = options.BuildQuality;
     static char samples_prefix[32];
     if (options.Samples > 0) {
@@ -638,30 +651,48 @@ int main(int argc, char** argv) {
     }
     if (!intro_init()) {
         std::fprintf(stderr, "zavov-capture: intro_init failed (a GL entry point is missing)\n");
-        return 1;
+        return nullptr;
     }
+    return window;
+}
 
-    Encoder encoder = {0, -1};
-    if (mp4) {
-        signal(SIGPIPE, SIG_IGN);
-        if (!start_encoder(options, &encoder)) {
-            std::fprintf(stderr, "zavov-capture: cannot start ffmpeg\n");
-            return 1;
-        }
+// Writes the frame just drawn for show time t wherever the options send it, and its timing row; false (with
+// the reason on stderr) when an output refuses it.
+static bool write_frame(const CaptureOptions& options, CaptureOutputs* out, int t, double cpu_ms,
+                        double gpu_ms) {
+    if (out->Mp4 || out->Png) {
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, CaptureWidth, CaptureHeight, GL_RGBA, GL_UNSIGNED_BYTE, out->Pixels.data());
     }
+    if (out->Mp4 && !write_all(out->Video.Pipe, out->Pixels.data(), out->Pixels.size())) {
+        std::fprintf(stderr, "\nzavov-capture: ffmpeg stopped taking frames\n");
+        return false;
+    }
+    if (out->Pfm && !write_pfm(options.Out, t, options.Area, &out->Floats)) {
+        std::fprintf(stderr, "\nzavov-capture: cannot write a PFM file into %s\n", options.Out.c_str());
+        return false;
+    }
+    if (out->Png && !write_png(options.Out, t, out->Pixels)) {
+        std::fprintf(stderr, "\nzavov-capture: cannot write a PNG file into %s\n", options.Out.c_str());
+        return false;
+    }
+    const char* name = program_name_of(nearest_int(Show.Timeline.Params.CurrentProgram));
+    out->Rows.push_back({t, name, cpu_ms, gpu_ms});
+    if (out->Timings != nullptr) std::fprintf(out->Timings, "%d,%s,%.3f,%.3f\n", t, name, cpu_ms, gpu_ms);
+    return true;
+}
 
+// The frame loop: every frame of the grid runs its CPU side; the frames the plan draws run the GL side too,
+// and the ones it writes go to the outputs. 0, or 1 when an output failed.
+static int run_frames(const CaptureOptions& options, CaptureOutputs* out, SDL_Window* window) {
     std::vector<FrameRole> roles;
     long last = plan_frames(options, &roles);
     long total_drawn = 0;
     for (FrameRole role : roles) total_drawn += role != FrameCpuOnly;
     long done = 0;
     bool drawn_before = false;
-
-    std::vector<unsigned char> pixels(static_cast<size_t>(CaptureWidth) * CaptureHeight * 4);
-    std::vector<float> floats;
-    std::vector<FrameTiming> timings;
     double started = now_ms();
-    int status = 0;
     for (long n = 0; n <= last; n++) {
         int t = frame_time(n, options.Fps);
         double cpu_start = now_ms();
@@ -684,45 +715,50 @@ int main(int argc, char** argv) {
         glFinish();
         double gpu_ms = now_ms() - gpu_start;
 
-        if (roles[n] == FrameWritten) {
-            if (mp4 || png) {
-                glReadBuffer(GL_BACK);
-                glPixelStorei(GL_PACK_ALIGNMENT, 1);
-                glReadPixels(0, 0, CaptureWidth, CaptureHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-            }
-            if (mp4 && !write_all(encoder.Pipe, pixels.data(), pixels.size())) {
-                std::fprintf(stderr, "\nzavov-capture: ffmpeg stopped taking frames\n");
-                status = 1;
-                break;
-            }
-            if (pfm && !write_pfm(options.Out, t, options.Area, &floats)) {
-                std::fprintf(stderr, "\nzavov-capture: cannot write a PFM file into %s\n",
-                             options.Out.c_str());
-                status = 1;
-                break;
-            }
-            if (png && !write_png(options.Out, t, pixels)) {
-                std::fprintf(stderr, "\nzavov-capture: cannot write a PNG file into %s\n",
-                             options.Out.c_str());
-                status = 1;
-                break;
-            }
-            const char* name = program_name_of(nearest_int(Show.Timeline.Params.CurrentProgram));
-            timings.push_back({t, name, cpu_ms, gpu_ms});
-            if (timings_file != nullptr)
-                std::fprintf(timings_file, "%d,%s,%.3f,%.3f\n", t, name, cpu_ms, gpu_ms);
-        }
+        if (roles[n] == FrameWritten && !write_frame(options, out, t, cpu_ms, gpu_ms)) return 1;
         SDL_GL_SwapWindow(window);
         print_progress(++done, total_drawn, started, t);
     }
+    return 0;
+}
+
+// Finishes the MP4 and the --timings file (printing the medians); the run's exit status.
+static int close_outputs(const CaptureOptions& options, CaptureOutputs* out, int status) {
     std::fprintf(stderr, "\n");
-    if (mp4 && !finish_encoder(&encoder)) {
+    if (out->Mp4 && !finish_encoder(&out->Video)) {
         std::fprintf(stderr, "zavov-capture: ffmpeg failed to write %s\n", options.Out.c_str());
         status = 1;
     }
-    if (timings_file != nullptr) {
-        if (std::fclose(timings_file) != 0) status = 1;
-        print_medians(timings);
+    if (out->Timings != nullptr) {
+        if (std::fclose(out->Timings) != 0) status = 1;
+        print_medians(out->Rows);
     }
     return status;
+}
+
+int main(int argc, char** argv) {
+    CaptureOptions options;
+    if (!parse_options(argc, argv, &options)) return 2;
+    if (!narrow_to_part(&options)) {
+        std::fprintf(stderr, "zavov-capture: part %d/%d holds no frame of the range\n", options.Part,
+                     options.PartCount);
+        return 0;
+    }
+    if (options.List) {
+        list_frames(options);
+        return 0;
+    }
+    CaptureOutputs out;
+    if (!open_outputs(options, &out)) return 1;
+    SDL_Window* window = start_show(options);
+    if (window == nullptr) return 1;
+    if (out.Mp4) {
+        signal(SIGPIPE, SIG_IGN);
+        if (!start_encoder(options, &out.Video)) {
+            std::fprintf(stderr, "zavov-capture: cannot start ffmpeg\n");
+            return 1;
+        }
+    }
+    int status = run_frames(options, &out, window);
+    return close_outputs(options, &out, status);
 }
