@@ -11,6 +11,7 @@
 #include "gpu/gpu.h"
 #include "render/render.h"
 #include "timeline/timeline.h"
+#include "tools/replay.h"
 
 #include <SDL.h>
 
@@ -310,26 +311,21 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
     return 1;
 }
 
-// Show time of frame n: a fixed step of 1000 / fps ms, rounded down, so the long-run rate is exact.
-static int frame_time(long n, double fps) {
-    return static_cast<int>(std::floor(static_cast<double>(n) * 1000.0 / fps + 1e-6));
-}
-
 // Narrows --from/--to to the K-th of N contiguous shares of the frames they hold: share K starts at frame
 // floor((K - 1) * M / N) of the M frames. The frames lie on one grid from time 0 whatever the range, so the
 // shares' own warm-ups leave the frames as a whole run draws them. False when the share holds no frame.
 static bool narrow_to_part(CaptureOptions* options) {
     if (options->PartCount == 1) return true;
     long first = 0, last = -1;
-    while (frame_time(first, options->Fps) < options->From) first++;
-    while (frame_time(last + 1, options->Fps) <= options->To) last++;
+    while (grid_frame_time(first, options->Fps) < options->From) first++;
+    while (grid_frame_time(last + 1, options->Fps) <= options->To) last++;
     const long frames = last - first + 1;
     if (frames <= 0) return false;
     const long begin = first + frames * (options->Part - 1) / options->PartCount;
     const long end = first + frames * options->Part / options->PartCount; // one past the share's last
     if (end <= begin) return false;
-    options->From = frame_time(begin, options->Fps);
-    options->To = frame_time(end - 1, options->Fps);
+    options->From = grid_frame_time(begin, options->Fps);
+    options->To = grid_frame_time(end - 1, options->Fps);
     return true;
 }
 
@@ -339,13 +335,13 @@ static bool narrow_to_part(CaptureOptions* options) {
 static long plan_frames(const CaptureOptions& options, std::vector<FrameRole>* roles) {
     long last = 0;
     if (options.At.empty())
-        while (frame_time(last + 1, options.Fps) <= options.To) last++;
+        while (grid_frame_time(last + 1, options.Fps) <= options.To) last++;
     else
-        while (frame_time(last, options.Fps) < options.At.back()) last++;
+        while (grid_frame_time(last, options.Fps) < options.At.back()) last++;
     roles->assign(static_cast<size_t>(last) + 1, FrameCpuOnly);
     size_t next_at = 0;
     for (long n = 0; n <= last; n++) {
-        int t = frame_time(n, options.Fps);
+        int t = grid_frame_time(n, options.Fps);
         bool written = false;
         if (options.At.empty()) {
             written = t >= options.From;
@@ -357,8 +353,8 @@ static long plan_frames(const CaptureOptions& options, std::vector<FrameRole>* r
         }
         if (!written) continue;
         (*roles)[n] = FrameWritten;
-        for (long m = n - 1;
-             m >= 0 && (frame_time(m, options.Fps) >= t - options.SettleMs || n - m <= options.SettleFrames);
+        for (long m = n - 1; m >= 0 && (grid_frame_time(m, options.Fps) >= t - options.SettleMs ||
+                                        n - m <= options.SettleFrames);
              m--)
             if ((*roles)[m] == FrameCpuOnly) (*roles)[m] = FrameSettle;
     }
@@ -605,7 +601,7 @@ static void list_frames(const CaptureOptions& options) {
     std::vector<FrameRole> roles;
     long last = plan_frames(options, &roles);
     for (long n = 0; n <= last; n++)
-        if (roles[n] == FrameWritten) std::printf("%d\n", frame_time(n, options.Fps));
+        if (roles[n] == FrameWritten) std::printf("%d\n", grid_frame_time(n, options.Fps));
 }
 
 // Makes the output folder and opens the --timings file; false (with the reason on stderr) when it cannot.
@@ -694,7 +690,7 @@ static int run_frames(const CaptureOptions& options, CaptureOutputs* out, SDL_Wi
     bool drawn_before = false;
     double started = now_ms();
     for (long n = 0; n <= last; n++) {
-        int t = frame_time(n, options.Fps);
+        int t = grid_frame_time(n, options.Fps);
         double cpu_start = now_ms();
         prepare_frame(t);
         double cpu_ms = now_ms() - cpu_start;
