@@ -5,7 +5,8 @@
 # VIEW runs from its own folder (build/dist). Scenarios:
 #   window   a 1280x720 window that draws a picture other than black; Escape ends it with exit code 0
 #   seek     paused, Home, PageDown, Right, Left and Down put the show time exactly where each key says
-#   pause    paused, two screenshots a second apart are identical and the show time stands still
+#   pause    paused, two screenshots a second apart are identical and the show time stands still; Tab
+#            draws the overlay over the held frame; Period steps one frame
 #   edit     --shaders on a copy of the sources: a syntax error in the first scene's file keeps the frames
 #            coming and the status shows the compiler's error; fixing it builds the edited program
 set -euo pipefail
@@ -167,6 +168,16 @@ pause)
     [ "$differing" = 0 ] || fail "$differing pixels changed while paused"
     [ "$(status t)" = "$held" ] || fail "show time moved from $held to $(status t) while paused"
     [ "$(status frames)" = "$frames" ] || fail "frames drawn while paused"
+    # Tab draws the overlay over the held frame (its text in the top-left corner), and hides it again.
+    key Tab
+    wait_status overlay 1
+    sleep 1
+    screenshot "$tmp/overlay.png"
+    corner_changed=$(compare -metric AE -extract 300x60+0+0 "$tmp/b.png" "$tmp/overlay.png" null: 2>&1 || true)
+    [ "$corner_changed" -gt 100 ] 2>/dev/null || fail "the overlay changed $corner_changed pixels of the corner"
+    [ "$(status t)" = "$held" ] || fail "the overlay moved the show time"
+    key Tab
+    wait_status overlay 0
     # Period draws exactly one frame, one step of the 60 fps grid on.
     key period
     wait_at_least frames $((frames + 1))
