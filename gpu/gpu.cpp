@@ -1,6 +1,7 @@
 #include "gpu/gpu.h"
 
 #include "app/gl_entry.h"
+#include "render/render.h"
 #include "timeline/timeline.h"
 
 void init_gpu_state(GpuState& state) {
@@ -15,5 +16,7 @@ int intro_init() {
     create_scene_target();
     create_feedback_texture();
     setup_show();
+    // After the show setup, which says what each program's frames sample; the loading bar is still shown.
+    warm_up_programs();
     return 1;
 }
