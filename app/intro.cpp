@@ -1,7 +1,7 @@
 #include "app/intro.h"
 
-#include "app/platform.h"
-#include "app/show_state.h"
+#include "app/window.h"
+#include "show/show_state.h"
 
 #include <cstring>
 
@@ -22,34 +22,37 @@ const unsigned char SilentWaveHeader[SilentWaveHeaderSize] = {
     0xD0, 0xC9, 0x27, 0x02, // 36162000: data size
 };
 
+const IntroSteps ShowSteps = {intro_init, music_start, render_frame};
+
 int intro_main(Quality quality) {
-    return run_intro(NativePlatform, quality);
+    return run_intro(NativePlatform, ShowSteps, quality);
 }
 
 // Start-up failures are reported after the window is gone, so the display mode and cursor are back.
 static int fail_start(const Platform& platform, const char* text) {
-    platform.window_end();
+    window_end();
     platform.show_error(text);
     return 0;
 }
 
-int run_intro(const Platform& platform, Quality quality) {
+int run_intro(const Platform& platform, const IntroSteps& steps, Quality quality) {
     reset_show_state();
+    Show.Backend = &platform;
     Show.Gpu.BuildQuality = quality;
-    if (!platform.window_init()) return fail_start(platform, "window_init()!");
+    if (!window_init()) return fail_start(platform, "window_init()!");
     // No messages are pumped here: input during the loading bar is handled in the first frame.
-    if (!platform.intro_init()) return fail_start(platform, "intro_init()!");
+    if (!steps.intro_init()) return fail_start(platform, "intro_init()!");
     // The music's outcome is not looked at: the show runs silent without it.
-    platform.music_start();
+    steps.music_start();
     std::memcpy(Show.SilentWave.Bytes, SilentWaveHeader, SilentWaveHeaderSize);
     // NOTE: the music may already be playing when this fails; it ends with the process.
     if (!platform.play_memory_wave(Show.SilentWave.Bytes, static_cast<int>(sizeof Show.SilentWave.Bytes)))
         return fail_start(platform, "mzk???");
     // The clock's zero point is the moment the silent sound started.
     unsigned zero_point = platform.clock_ms();
-    run_frame_loop(platform, zero_point);
+    run_frame_loop(platform, steps, zero_point);
     platform.stop_memory_wave();
-    platform.window_end();
+    window_end();
     return 0;
 }
 
@@ -65,14 +68,14 @@ static int drain_messages(const Platform& platform) {
     return quit;
 }
 
-void run_frame_loop(const Platform& platform, unsigned zero_point) {
+void run_frame_loop(const Platform& platform, const IntroSteps& steps, unsigned zero_point) {
     int quit = 0;
     do {
         // Unsigned subtraction wraps modulo 2^32, then the difference is read as signed.
         int t = static_cast<int>(platform.clock_ms() - zero_point);
         if (drain_messages(platform)) quit = 1;
-        platform.render_frame(t);
-        platform.present();
+        steps.render_frame(t);
+        platform.present(Show.Window);
         if (t > ShowLengthMs) quit = 1;
     } while (!quit);
 }

@@ -1,6 +1,5 @@
 #include "audio/audio.h"
 
-#include "app/show_state.h"
 #include "audio/audio_layer.h"
 
 // The channel of the in-memory WAVE, 0 when none plays. Like the rest of the layer's state it is kept out of
@@ -29,12 +28,7 @@ void stop_memory_wave() {
     MemoryWave = 0;
 }
 
-void music_start() {
-    music_start_from(MusicPath);
-}
-
-void music_start_from(const char* path) {
-    AudioState& state = Show.Audio;
+void music_start_from(AudioState& state, const char* path) {
     if (state.MusicStarted != 0) return;
     if (!audio_init(AudioDefaultDevice, MusicRate, 0)) return;
     AudioHandle handle = audio_stream_create_file(path, 0);

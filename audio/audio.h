@@ -23,7 +23,5 @@ constexpr int MusicRate = 44100; // output and module rendering rate (Hz)
 int play_memory_wave(const unsigned char* image, int size);
 // Stops the in-memory WAVE; the image is no longer read on return.
 void stop_memory_wave();
-// Opens the output and starts the music; silent on any failure.
-void music_start();
-// music_start with another file in place of MusicPath (tests and tools).
-void music_start_from(const char* path);
+// Opens the output and starts the music file at path (normally MusicPath) once; silent on any failure.
+void music_start_from(AudioState& state, const char* path);

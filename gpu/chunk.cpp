@@ -1,8 +1,6 @@
 #include "gpu/chunk_format.h"
 #include "gpu/gpu.h"
 
-#include "app/show_state.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,10 +15,10 @@ static char* empty_text() {
     return text;
 }
 
-char* load_chunk(const char* label, const char* prefix) {
+char* load_chunk(GpuState& gpu, const char* label, const char* prefix) {
     (void)label;
     char path[32];
-    std::snprintf(path, sizeof path, "chunk/%d.ck", Show.Gpu.ChunkCounter);
+    std::snprintf(path, sizeof path, "chunk/%d.ck", gpu.ChunkCounter);
     FILE* file = std::fopen(path, "rb");
     if (file == nullptr) return nullptr;
     long length = -1;
@@ -33,7 +31,7 @@ char* load_chunk(const char* label, const char* prefix) {
     size_t read = 0;
     if (bytes != nullptr) read = std::fread(bytes, 1, static_cast<size_t>(length), file);
     std::fclose(file);
-    Show.Gpu.ChunkCounter++;
+    gpu.ChunkCounter++;
     if (bytes == nullptr) return empty_text();
     scramble_chunk_bytes(bytes, static_cast<long>(read));
     // The final byte of the file becomes the terminator; a file that gave nothing gives an empty text

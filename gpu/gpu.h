@@ -1,24 +1,9 @@
 #pragma once
 // Chunk files, program building, the loading bar, textures and render targets.
+#include "gpu/gl_entry.h"
 #include "gpu/quality.h"
 
 #include <cstdio>
-
-// Program table slots, in build order.
-enum ProgramSlot {
-    ProgramPt01,
-    ProgramScene01,
-    ProgramScene02,
-    ProgramScene03,
-    ProgramScene04,
-    ProgramScene05,
-    ProgramScene06,
-    ProgramScene07,
-    ProgramScene08,
-    ProgramScene09,
-    ProgramScene10,
-    ProgramPost,
-};
 
 constexpr int TextureSlotCount = 9;
 constexpr int SceneTargetWidth = 1920;  // scene target and feedback texture, pixels
@@ -46,17 +31,20 @@ struct GpuState {
 // Gives a zeroed record its start values.
 void init_gpu_state(GpuState& state);
 
+// What the loading bar calls after drawing each step, to show it (the window's swap and a short sleep).
+typedef void (*PresentStep)();
+
 // Reads chunk file "chunk/<ChunkCounter>.ck", descrambles it and puts the prefix (may be null) in front.
 // Returns a malloc'd text the caller frees, or null when the file cannot be opened (the counter then stays).
 // The label names the source for readers of the build list and is not used.
-char* load_chunk(const char* label, const char* prefix);
+char* load_chunk(GpuState& gpu, const char* label, const char* prefix);
 // The prefix of a program in the build's variant (or PrefixOverride for a scene program); null for none.
-const char* program_prefix(int program);
+const char* program_prefix(const GpuState& gpu, int program);
 // Builds one program from the next two chunk files into *program and advances the loading bar.
-void build_program(const char* vertex_label, const char* fragment_label, const char* prefix,
-                   unsigned* program);
+void build_program(GpuState& gpu, const GlEntryTable& gl, PresentStep present, const char* vertex_label,
+                   const char* fragment_label, const char* prefix, unsigned* program);
 // The twelve builds of the program table, in order, with the build's prefixes.
-void build_programs();
+void build_programs(GpuState& gpu, const GlEntryTable& gl, PresentStep present);
 // Draws the white loading bar from the left edge to 2 * fraction - 1 (device coordinates).
 void draw_loading_bar(float fraction);
 
@@ -67,18 +55,14 @@ unsigned char* decode_image(FILE* file, int limit, int* width, int* height);
 // Releases what decode_image returned.
 void free_image(unsigned char* pixels);
 // Loads the nine texture slots from TextureFiles, in slot order.
-void load_textures();
+void load_textures(GpuState& gpu);
 // Generates and binds the scene framebuffer and makes its 1920x1080 float colour texture.
-void create_scene_target();
+void create_scene_target(GpuState& gpu, const GlEntryTable& gl);
 // Makes the 1920x1080 texture that holds the previous finished frame.
-void create_feedback_texture();
+void create_feedback_texture(GpuState& gpu);
 // Makes the scene target the destination of drawing.
-void bind_scene_target();
+void bind_scene_target(const GpuState& gpu, const GlEntryTable& gl);
 // The GL texture of a slot for binding: 0 (samples black) for a slot holding -1 or an index outside 0..8.
-unsigned texture_for_slot(int index);
+unsigned texture_for_slot(const GpuState& gpu, int index);
 // The name of the program a handle belongs to: "none" for 0, "unknown" for a handle not in the table.
-const char* program_name_of(int handle);
-
-// Loads the GL entry points, builds the twelve programs with the loading bar, makes the textures and
-// render targets, then sets up the show. 0 only when a GL entry point is missing.
-int intro_init();
+const char* program_name_of(const GpuState& gpu, int handle);

@@ -1,10 +1,9 @@
 #pragma once
 // The three build variants and the SAMPLES prefix each gives every program.
 // Built into the program: nothing at run time chooses the variant.
+#include "base/program_slots.h"
 
 enum Quality { QualityHigh, QualityMedium, QualityLow, QualityCount };
-
-constexpr int ProgramCount = 12;
 
 // One row per program, in build order: the prefix in the high, medium and low builds; null means no prefix.
 constexpr const char* QualityPrefixes[ProgramCount][QualityCount] = {

@@ -1,7 +1,5 @@
 #include "gpu/gpu.h"
 
-#include "app/show_state.h"
-
 #include <cstdio>
 
 const char* const TextureFiles[TextureSlotCount] = {
@@ -45,9 +43,8 @@ int load_texture(const char* path) {
     return static_cast<int>(texture);
 }
 
-void load_textures() {
-    for (int slot = 0; slot < TextureSlotCount; slot++)
-        Show.Gpu.Textures[slot] = load_texture(TextureFiles[slot]);
+void load_textures(GpuState& gpu) {
+    for (int slot = 0; slot < TextureSlotCount; slot++) gpu.Textures[slot] = load_texture(TextureFiles[slot]);
 }
 
 // Nearest filtering and GL_CLAMP (not GL_CLAMP_TO_EDGE) on the bound texture, integer parameters in this
@@ -59,35 +56,35 @@ static void set_nearest_clamp() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
 }
 
-void create_scene_target() {
-    Show.Gl.glGenFramebuffersEXT(1, &Show.Gpu.SceneFramebuffer);
-    Show.Gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, Show.Gpu.SceneFramebuffer);
-    glGenTextures(1, &Show.Gpu.SceneTexture);
-    glBindTexture(GL_TEXTURE_2D, Show.Gpu.SceneTexture);
+void create_scene_target(GpuState& gpu, const GlEntryTable& gl) {
+    gl.glGenFramebuffersEXT(1, &gpu.SceneFramebuffer);
+    gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, gpu.SceneFramebuffer);
+    glGenTextures(1, &gpu.SceneTexture);
+    glBindTexture(GL_TEXTURE_2D, gpu.SceneTexture);
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F_ARB, SceneTargetWidth, SceneTargetHeight, 0, GL_RGBA, GL_FLOAT,
                  nullptr);
     set_nearest_clamp();
 }
 
-void create_feedback_texture() {
-    glGenTextures(1, &Show.Gpu.FeedbackTexture);
-    glBindTexture(GL_TEXTURE_2D, Show.Gpu.FeedbackTexture);
+void create_feedback_texture(GpuState& gpu) {
+    glGenTextures(1, &gpu.FeedbackTexture);
+    glBindTexture(GL_TEXTURE_2D, gpu.FeedbackTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, SceneTargetWidth, SceneTargetHeight, 0, GL_RGBA, GL_FLOAT,
                  nullptr);
     set_nearest_clamp();
 }
 
-void bind_scene_target() {
-    Show.Gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, Show.Gpu.SceneFramebuffer);
-    Show.Gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
-                                      Show.Gpu.SceneTexture, 0);
+void bind_scene_target(const GpuState& gpu, const GlEntryTable& gl) {
+    gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, gpu.SceneFramebuffer);
+    gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
+                                 gpu.SceneTexture, 0);
     const GLenum buffers[1] = {GL_COLOR_ATTACHMENT0_EXT};
-    Show.Gl.glDrawBuffers(1, buffers);
+    gl.glDrawBuffers(1, buffers);
 }
 
-unsigned texture_for_slot(int index) {
+unsigned texture_for_slot(const GpuState& gpu, int index) {
     if (index < 0 || index >= TextureSlotCount) return 0;
-    int texture = Show.Gpu.Textures[index];
+    int texture = gpu.Textures[index];
     return texture < 0 ? 0u : static_cast<unsigned>(texture);
 }

@@ -1,13 +1,13 @@
 #include "render/render.h"
 
-#include "app/show_state.h"
-
-#include <GL/gl.h>
-#include <GL/glext.h>
-
 #include <cmath>
 
 constexpr float FrameStepCap = 0.05f; // seconds: the longest step the spheres take in one frame
+
+void render_frame(const FrameTables& frame, int t) {
+    prepare_frame(frame, t);
+    draw_frame(frame, t);
+}
 
 void init_render_state(RenderState& state) {
     (void)state;
@@ -15,30 +15,38 @@ void init_render_state(RenderState& state) {
 
 // NOTE: texture_for_slot gives 0 (samples black) for an index outside the table or a slot whose image failed
 // to load, rather than reading past the table or binding a name nobody generated.
-static GLuint slot_texture(float index) {
-    return texture_for_slot(nearest_int(index));
+static GLuint slot_texture(const GpuState& gpu, float index) {
+    return texture_for_slot(gpu, nearest_int(index));
 }
 
-// The scene programs' samplers on their units: the previous finished frame, then the two texture slots.
-static void set_scene_samplers(GLuint program) {
-    const GlEntryTable& gl = Show.Gl;
-    gl.glUniform1i(gl.glGetUniformLocation(program, "texture"), 0);
-    gl.glUniform1i(gl.glGetUniformLocation(program, "texture2"), 1);
-    gl.glUniform1i(gl.glGetUniformLocation(program, "texture3"), 2);
+// The mass-spring body's scene: its first frame bakes the whole body at once (bake_body leaves its last frame
+// in BodyVertices); every later frame in the window shows the baked frame for its time.
+static void play_body(SimState& sim, RenderState& render, int t) {
+    // Unsigned, so one comparison rejects times before the window; wrapping arithmetic keeps t near the
+    // bottom of the int range defined.
+    unsigned since_start = static_cast<unsigned>(t) - static_cast<unsigned>(BodyWindowStart);
+    if (since_start > BodyWindowLength) return;
+    if (!render.BodyBaked) {
+        prepare_body(sim);
+        render.BodyBaked = true;
+        add_body_velocity(sim.MassPoints, 4.0f, -2.0f, -4.0f);
+        bake_body(sim);
+        return;
+    }
+    unsigned frame = since_start / BodyFrameMs;
+    if (frame >= BakedFrameCount) return;
+    int count = sim.Body.Count < BodyVertexCapacity ? sim.Body.Count : BodyVertexCapacity;
+    for (int v = 0; v < count; v++) {
+        sim.Body.Vertices[v][0] = sim.Baked.Frames[frame][v][0];
+        sim.Body.Vertices[v][1] = sim.Baked.Frames[frame][v][1];
+        sim.Body.Vertices[v][2] = sim.Baked.Frames[frame][v][2];
+    }
 }
 
-// The post program's samplers on their units: the scene target, the previous finished frame, the logo.
-static void set_post_samplers(GLuint program) {
-    const GlEntryTable& gl = Show.Gl;
-    gl.glUniform1i(gl.glGetUniformLocation(program, "renderedTexture"), 0);
-    gl.glUniform1i(gl.glGetUniformLocation(program, "backBuffer"), 1);
-    gl.glUniform1i(gl.glGetUniformLocation(program, "logoTexture"), 2);
-}
-
-void prepare_frame(int t) {
-    ShowParams& params = Show.Timeline.Params;
-    RenderState& render = Show.Render;
-    SimState& sim = Show.Sim;
+void prepare_frame(const FrameTables& frame, int t) {
+    ShowParams& params = frame.Timeline.Params;
+    RenderState& render = frame.Render;
+    const SimState& sim = frame.Sim;
 
     float tf = static_cast<float>(t);
     float s = tf * 0.001f;
@@ -49,13 +57,13 @@ void prepare_frame(int t) {
     params.BlurDir[0] = static_cast<float>(std::cos(static_cast<double>(s)) * 0.005f);
     params.BlurDir[1] = 0.0f;
 
-    evaluate_tracks(t);
+    evaluate_track_table(frame.Timeline.Tracks, t);
 
     // A pause (a slow frame, a stalled clock) steps the physics by at most the cap; a clock that went back
     // gives a negative step, which is passed on as it is.
     float dt = s - render.LastFrameSeconds;
     if (dt > FrameStepCap) dt = FrameStepCap;
-    step_spheres(dt);
+    step_spheres(frame.Sim, dt);
     render.LastFrameSeconds = s;
 
     for (int i = 0; i < sim.Spheres.Count; i++) {
@@ -66,28 +74,7 @@ void prepare_frame(int t) {
         render.SphereUniforms[i][3] = sphere.Radius;
     }
 
-    // Unsigned, so one comparison rejects times before the window; wrapping arithmetic keeps t near the
-    // bottom of the int range defined.
-    unsigned since_start = static_cast<unsigned>(t) - static_cast<unsigned>(BodyWindowStart);
-    if (since_start <= BodyWindowLength) {
-        if (!render.BodyBaked) {
-            // The whole bake happens on this one frame; bake_body leaves its last frame in BodyVertices.
-            prepare_body();
-            render.BodyBaked = true;
-            add_body_velocity(4.0f, -2.0f, -4.0f);
-            bake_body();
-        } else {
-            unsigned frame = since_start / BodyFrameMs;
-            if (frame < BakedFrameCount) {
-                int count = sim.Body.Count < BodyVertexCapacity ? sim.Body.Count : BodyVertexCapacity;
-                for (int v = 0; v < count; v++) {
-                    sim.Body.Vertices[v][0] = sim.Baked.Frames[frame][v][0];
-                    sim.Body.Vertices[v][1] = sim.Baked.Frames[frame][v][1];
-                    sim.Body.Vertices[v][2] = sim.Baked.Frames[frame][v][2];
-                }
-            }
-        }
-    }
+    play_body(frame.Sim, frame.Render, t);
 
     for (int i = 0; i < sim.Boxes.Count; i++) {
         const Box& box = sim.Boxes.Entries[i];
@@ -98,14 +85,28 @@ void prepare_frame(int t) {
     }
 }
 
-void draw_frame(int t) {
-    const GlEntryTable& gl = Show.Gl;
-    const ShowParams& params = Show.Timeline.Params;
-    const RenderState& render = Show.Render;
-    const SimState& sim = Show.Sim;
+// The scene programs' samplers on their units: the previous finished frame, then the two texture slots.
+static void set_scene_samplers(const GlEntryTable& gl, GLuint program) {
+    gl.glUniform1i(gl.glGetUniformLocation(program, "texture"), 0);
+    gl.glUniform1i(gl.glGetUniformLocation(program, "texture2"), 1);
+    gl.glUniform1i(gl.glGetUniformLocation(program, "texture3"), 2);
+}
+
+// The post program's samplers on their units: the scene target, the previous finished frame, the logo.
+static void set_post_samplers(const GlEntryTable& gl, GLuint program) {
+    gl.glUniform1i(gl.glGetUniformLocation(program, "renderedTexture"), 0);
+    gl.glUniform1i(gl.glGetUniformLocation(program, "backBuffer"), 1);
+    gl.glUniform1i(gl.glGetUniformLocation(program, "logoTexture"), 2);
+}
+
+void draw_frame(const FrameTables& frame, int t) {
+    const GlEntryTable& gl = frame.Gl;
+    const ShowParams& params = frame.Timeline.Params;
+    const RenderState& render = frame.Render;
+    const SimState& sim = frame.Sim;
     GLuint program = static_cast<GLuint>(nearest_int(params.CurrentProgram));
 
-    bind_scene_target();
+    bind_scene_target(frame.Gpu, gl);
 
     // Unit 0 already holds the feedback texture: post_process leaves it bound there at the end of every
     // frame, and start-up leaves it there before the first.
@@ -113,10 +114,10 @@ void draw_frame(int t) {
     glEnable(GL_TEXTURE_2D);
     gl.glActiveTexture(GL_TEXTURE1);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, slot_texture(params.Texture2Index));
+    glBindTexture(GL_TEXTURE_2D, slot_texture(frame.Gpu, params.Texture2Index));
     gl.glActiveTexture(GL_TEXTURE2);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, slot_texture(params.Texture3Index));
+    glBindTexture(GL_TEXTURE_2D, slot_texture(frame.Gpu, params.Texture3Index));
 
     // NOTE: handle 0 (between two scenes) draws the rectangle with the fixed-function pipeline; every look-up
     // below then gives -1 and the uploads change nothing.
@@ -133,44 +134,39 @@ void draw_frame(int t) {
     gl.glUniform2fv(gl.glGetUniformLocation(program, "mouse"), 1, params.Mouse);
     float scene_seconds = (static_cast<float>(t) - params.SceneStartTime) * 0.001f;
     gl.glUniform1f(gl.glGetUniformLocation(program, "time"), scene_seconds);
-    set_scene_samplers(program);
+    set_scene_samplers(gl, program);
     gl.glUniform3fv(gl.glGetUniformLocation(program, "campos"), 1, params.CameraPosition);
     gl.glUniform3fv(gl.glGetUniformLocation(program, "camtar"), 1, params.CameraTarget);
     gl.glUniform3fv(gl.glGetUniformLocation(program, "camup"), 1, params.CameraUp);
 
     glRects(-1, -1, 1, 1);
 
-    post_process(t);
-}
-
-void render_frame(int t) {
-    prepare_frame(t);
-    draw_frame(t);
+    post_process(frame, t);
 }
 
 // Binds a texture on a unit and samples it linearly from here on.
-static void bind_linear(GLenum unit, GLuint texture) {
-    Show.Gl.glActiveTexture(unit);
+static void bind_linear(const GlEntryTable& gl, GLenum unit, GLuint texture) {
+    gl.glActiveTexture(unit);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 }
 
-void post_process(int t) {
-    const GlEntryTable& gl = Show.Gl;
-    const ShowParams& params = Show.Timeline.Params;
-    GLuint program = Show.Gpu.Programs[ProgramPost];
+void post_process(const FrameTables& frame, int t) {
+    const GlEntryTable& gl = frame.Gl;
+    const ShowParams& params = frame.Timeline.Params;
+    GLuint program = frame.Gpu.Programs[ProgramPost];
 
     gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     gl.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
 
-    bind_linear(GL_TEXTURE0, Show.Gpu.SceneTexture);
-    bind_linear(GL_TEXTURE1, Show.Gpu.FeedbackTexture);
-    bind_linear(GL_TEXTURE2, slot_texture(params.LogoTextureIndex));
+    bind_linear(gl, GL_TEXTURE0, frame.Gpu.SceneTexture);
+    bind_linear(gl, GL_TEXTURE1, frame.Gpu.FeedbackTexture);
+    bind_linear(gl, GL_TEXTURE2, slot_texture(frame.Gpu, params.LogoTextureIndex));
 
     gl.glUseProgram(program);
-    set_post_samplers(program);
+    set_post_samplers(gl, program);
     gl.glUniform4fv(gl.glGetUniformLocation(program, "fpar"), 4, params.PostParams);
     gl.glUniform2fv(gl.glGetUniformLocation(program, "resolution"), 1, params.Resolution);
     gl.glUniform2fv(gl.glGetUniformLocation(program, "mouse"), 1, params.Mouse);
@@ -192,7 +188,7 @@ void post_process(int t) {
     // The window's read buffer is its back buffer, which now holds the finished picture; the next frame
     // samples it on unit 0 in the scene pass and unit 1 here. Always the lower-left 1920x1080 of the window.
     gl.glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, Show.Gpu.FeedbackTexture);
+    glBindTexture(GL_TEXTURE_2D, frame.Gpu.FeedbackTexture);
     glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F_ARB, 0, 0, SceneTargetWidth, SceneTargetHeight, 0);
 }
 
@@ -225,35 +221,38 @@ static GLuint make_stand_in(GLint internal_format) {
     return texture;
 }
 
-static void bind_units(const GLuint textures[3]) {
+static void bind_units(const GlEntryTable& gl, const GLuint textures[3]) {
     for (int unit = 0; unit < 3; unit++) {
-        Show.Gl.glActiveTexture(GL_TEXTURE0 + unit);
+        gl.glActiveTexture(GL_TEXTURE0 + unit);
         glBindTexture(GL_TEXTURE_2D, textures[unit]);
     }
 }
 
 // One scene draw as draw_frame makes it, with the given texture on unit 0.
-static void warm_scene(const WarmScene& scene, GLuint feedback) {
-    bind_scene_target();
+static void warm_scene(const FrameTables& frame, const WarmScene& scene, GLuint feedback) {
+    const GlEntryTable& gl = frame.Gl;
+    bind_scene_target(frame.Gpu, gl);
     for (int unit = 0; unit < 3; unit++) {
-        Show.Gl.glActiveTexture(GL_TEXTURE0 + unit);
+        gl.glActiveTexture(GL_TEXTURE0 + unit);
         glEnable(GL_TEXTURE_2D);
     }
-    const GLuint textures[3] = {feedback, texture_for_slot(scene.Texture2), texture_for_slot(scene.Texture3)};
-    bind_units(textures);
-    Show.Gl.glUseProgram(scene.Program);
-    if (scene.Program != 0) set_scene_samplers(scene.Program);
+    const GLuint textures[3] = {feedback, texture_for_slot(frame.Gpu, scene.Texture2),
+                                texture_for_slot(frame.Gpu, scene.Texture3)};
+    bind_units(gl, textures);
+    gl.glUseProgram(scene.Program);
+    if (scene.Program != 0) set_scene_samplers(gl, scene.Program);
     glRects(-1, -1, 1, 1);
 }
 
 // One post draw as post_process makes it, with the given textures as scene target and finished frame.
-static void warm_post(GLuint scene_texture, GLuint feedback, int logo_slot) {
-    GLuint program = Show.Gpu.Programs[ProgramPost];
-    Show.Gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    const GLuint textures[3] = {scene_texture, feedback, texture_for_slot(logo_slot)};
-    bind_units(textures);
-    Show.Gl.glUseProgram(program);
-    set_post_samplers(program);
+static void warm_post(const FrameTables& frame, GLuint scene_texture, GLuint feedback, int logo_slot) {
+    const GlEntryTable& gl = frame.Gl;
+    GLuint program = frame.Gpu.Programs[ProgramPost];
+    gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    const GLuint textures[3] = {scene_texture, feedback, texture_for_slot(frame.Gpu, logo_slot)};
+    bind_units(gl, textures);
+    gl.glUseProgram(program);
+    set_post_samplers(gl, program);
     glRects(-1, -1, 1, 1);
 }
 
@@ -268,9 +267,10 @@ static void note_scene(const ShowParams& params, WarmScene* scenes, int* count) 
     if (*count < WarmSceneCapacity) scenes[(*count)++] = scene;
 }
 
-void warm_up_programs() {
-    const GlEntryTable& gl = Show.Gl;
-    ShowParams& params = Show.Timeline.Params;
+void warm_up_programs(const FrameTables& frame) {
+    const GlEntryTable& gl = frame.Gl;
+    const GpuState& gpu = frame.Gpu;
+    ShowParams& params = frame.Timeline.Params;
 
     // Every program with the texture slots it has wherever the show script starts a scene or changes a
     // slot; programs the script never selects get the slots of the first frame. The tracks are evaluated
@@ -280,17 +280,17 @@ void warm_up_programs() {
     int logo_slots[WarmSceneCapacity];
     int logo_count = 0;
     const ShowParams saved_params = params;
-    evaluate_tracks(0);
+    const TrackTable& tracks = frame.Timeline.Tracks;
+    evaluate_track_table(tracks, 0);
     const WarmScene first = {static_cast<GLuint>(nearest_int(params.CurrentProgram)),
                              nearest_int(params.Texture2Index), nearest_int(params.Texture3Index)};
     const int first_logo = nearest_int(params.LogoTextureIndex);
-    const TrackTable& tracks = Show.Timeline.Tracks;
     for (int i = 0; i < tracks.Count; i++) {
         const float* target = tracks.Entries[i].Target;
         if (target != &params.CurrentProgram && target != &params.Texture2Index &&
             target != &params.Texture3Index && target != &params.LogoTextureIndex)
             continue;
-        evaluate_tracks(tracks.Entries[i].Start);
+        evaluate_track_table(tracks, tracks.Entries[i].Start);
         note_scene(params, scenes, &count);
         int logo = nearest_int(params.LogoTextureIndex);
         bool known = false;
@@ -300,9 +300,9 @@ void warm_up_programs() {
     params = saved_params;
     for (int slot = 0; slot < ProgramPost; slot++) {
         bool listed = false;
-        for (int i = 0; i < count; i++) listed = listed || scenes[i].Program == Show.Gpu.Programs[slot];
+        for (int i = 0; i < count; i++) listed = listed || scenes[i].Program == gpu.Programs[slot];
         if (!listed && count < WarmSceneCapacity)
-            scenes[count++] = {Show.Gpu.Programs[slot], first.Texture2, first.Texture3};
+            scenes[count++] = {gpu.Programs[slot], first.Texture2, first.Texture3};
     }
 
     // The state the warm-up changes, to be put back.
@@ -328,14 +328,14 @@ void warm_up_programs() {
     const GLuint byte_linear = make_stand_in(GL_RGBA);
     glScissor(0, 0, 1, 1);
     glEnable(GL_SCISSOR_TEST);
-    warm_scene(first, Show.Gpu.FeedbackTexture);
-    for (int i = 0; i < count; i++) warm_scene(scenes[i], float_linear);
-    warm_post(float_linear, byte_linear, first_logo);
-    for (int k = 0; k < logo_count; k++) warm_post(float_linear, float_linear, logo_slots[k]);
+    warm_scene(frame, first, gpu.FeedbackTexture);
+    for (int i = 0; i < count; i++) warm_scene(frame, scenes[i], float_linear);
+    warm_post(frame, float_linear, byte_linear, first_logo);
+    for (int k = 0; k < logo_count; k++) warm_post(frame, float_linear, float_linear, logo_slots[k]);
 
     // Every frame redraws both targets whole; the touched pixel is cleared all the same.
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    bind_scene_target();
+    bind_scene_target(gpu, gl);
     glClear(GL_COLOR_BUFFER_BIT);
     gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     glClear(GL_COLOR_BUFFER_BIT);

@@ -1,7 +1,9 @@
 #pragma once
 // The scene pass and the post-processing pass.
+#include "gpu/gpu.h"
 #include "sim/sim.h"
 #include "timeline/show_facts.h"
+#include "timeline/timeline.h"
 
 // Show times of the mass-spring body's window, and how long one baked frame is shown.
 constexpr int BodyWindowStart = cut_ms(CutScene07); // show-time ms of the first frame that plays the body
@@ -21,19 +23,28 @@ struct RenderState {
 // Gives a zeroed record its start values.
 void init_render_state(RenderState& state);
 
+// The tables one frame reads and writes; the show hands over the fields of its one record, a test its own.
+struct FrameTables {
+    const GlEntryTable& Gl;  // GL entry points
+    const GpuState& Gpu;     // programs, textures and render targets
+    TimelineState& Timeline; // tracks and the parameters they write
+    SimState& Sim;           // spheres, boxes and the body
+    RenderState& Render;     // what the scene pass keeps between frames
+};
+
 // Draws the frame for show time t (milliseconds) into the window's back buffer: prepare_frame, then
 // draw_frame.
-void render_frame(int t);
+void render_frame(const FrameTables& frame, int t);
 
 // The frame's CPU side: pass inputs, tracks, the sphere step, the body and the uniform arrays. Needs no GL.
-void prepare_frame(int t);
+void prepare_frame(const FrameTables& frame, int t);
 
 // The frame's GL side: the scene program into the scene target with its thirteen uniforms, then post_process.
-void draw_frame(int t);
+void draw_frame(const FrameTables& frame, int t);
 
 // Draws the window with the post program and copies the finished picture into the feedback texture.
-void post_process(int t);
+void post_process(const FrameTables& frame, int t);
 
 // Draws every program once into one scissored pixel, with the kinds of textures its frames will sample, so
 // that a driver compiling at the first draw does it now and not at a cut; leaves no trace in any frame.
-void warm_up_programs();
+void warm_up_programs(const FrameTables& frame);

@@ -2,6 +2,9 @@
 // same bits as step_body_plain in body.cpp, which states the rule.
 #include "sim/sim_internal.h"
 
+// Built only where the processor family has SSE2; elsewhere the show runs the plain code (sim.cpp).
+#if defined(__SSE2__)
+
 #include <cmath>
 #include <cstring>
 #include <immintrin.h>
@@ -262,3 +265,5 @@ void bake_body_sse2(SimState& sim) {
     }
     store_body_work(sim);
 }
+
+#endif

@@ -1,7 +1,7 @@
 // Sphere and box physics: the plain per-record code that defines it. The step below is the rule itself;
 // spheres_sse2.cpp computes the same bits four spheres at a time, and the tests hold the two together.
 #include "sim/sim.h"
-#include "timeline/timeline.h"
+#include "base/base.h"
 
 #include <cmath>
 

@@ -1,7 +1,10 @@
 // The sphere step four spheres at a time (SSE2, which every x86-64 processor has): the same bits as
 // step_spheres_plain in spheres.cpp, which states the rule.
 #include "sim/sim_internal.h"
-#include "timeline/timeline.h"
+
+// Built only where the processor family has SSE2; elsewhere the show runs the plain code (sim.cpp).
+#if defined(__SSE2__)
+#include "base/base.h"
 
 #include <cmath>
 #include <immintrin.h>
@@ -236,3 +239,5 @@ void step_spheres_sse2(SimState& sim, float dt) {
         for (int k = 0; k < 3; k++) s[i].Velocity[k] = L.V[k][i];
     }
 }
+
+#endif

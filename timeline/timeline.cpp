@@ -1,7 +1,5 @@
 #include "timeline/timeline.h"
 
-#include "app/show_state.h"
-
 #include <climits>
 #include <cmath>
 
@@ -26,19 +24,8 @@ void init_timeline_state(TimelineState& state) {
     p.CameraUp[1] = 1.0f;
 }
 
-// NOTE: nearbyint follows the current rounding mode; nothing in the program changes it from the default,
-// round to nearest with ties to even.
-int nearest_int(float value) {
-    if (std::isnan(value)) return 0;
-    double rounded = std::nearbyint(static_cast<double>(value));
-    // Converting an out-of-range float to int is undefined, so saturate first.
-    if (rounded >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (rounded <= static_cast<double>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(rounded);
-}
-
-static bool has_room(int tracks) {
-    return Show.Timeline.Tracks.Count <= TrackCapacity - tracks;
+static bool has_room(const TrackTable& table, int tracks) {
+    return table.Count <= TrackCapacity - tracks;
 }
 
 // start + duration, held at the ends of the int range instead of wrapping round to the other end,
@@ -50,8 +37,7 @@ static int end_of(int start, int duration) {
     return static_cast<int>(end);
 }
 
-int add_track(int start, int end, int mode, float* target, float from, float to) {
-    TrackTable& table = Show.Timeline.Tracks;
+int add_track(TrackTable& table, int start, int end, int mode, float* target, float from, float to) {
     if (table.Count > TrackCapacity - 1) return -1;
     AnimTrack& track = table.Entries[table.Count];
     track.Start = start;
@@ -65,51 +51,52 @@ int add_track(int start, int end, int mode, float* target, float from, float to)
 
 // A vector is appended whole or not at all: a table that fills part-way through would otherwise animate
 // some components of a colour and leave the rest where they were.
-int add_track2(int start, int end, int mode, float* target, float from_x, float from_y, float to_x,
-               float to_y) {
-    if (!has_room(2)) return -1;
-    add_track(start, end, mode, target, from_x, to_x);
-    add_track(start, end, mode, target + 1, from_y, to_y);
+int add_track2(TrackTable& table, int start, int end, int mode, float* target, float from_x, float from_y,
+               float to_x, float to_y) {
+    if (!has_room(table, 2)) return -1;
+    add_track(table, start, end, mode, target, from_x, to_x);
+    add_track(table, start, end, mode, target + 1, from_y, to_y);
     return 0;
 }
 
-int add_track3(int start, int end, int mode, float* target, float from_x, float from_y, float from_z,
-               float to_x, float to_y, float to_z) {
-    if (!has_room(3)) return -1;
-    add_track(start, end, mode, target, from_x, to_x);
-    add_track(start, end, mode, target + 1, from_y, to_y);
-    add_track(start, end, mode, target + 2, from_z, to_z);
+int add_track3(TrackTable& table, int start, int end, int mode, float* target, float from_x, float from_y,
+               float from_z, float to_x, float to_y, float to_z) {
+    if (!has_room(table, 3)) return -1;
+    add_track(table, start, end, mode, target, from_x, to_x);
+    add_track(table, start, end, mode, target + 1, from_y, to_y);
+    add_track(table, start, end, mode, target + 2, from_z, to_z);
     return 0;
 }
 
-int add_track4(int start, int end, int mode, float* target, float from_x, float from_y, float from_z,
-               float from_w, float to_x, float to_y, float to_z, float to_w) {
-    if (!has_room(4)) return -1;
-    add_track(start, end, mode, target, from_x, to_x);
-    add_track(start, end, mode, target + 1, from_y, to_y);
-    add_track(start, end, mode, target + 2, from_z, to_z);
-    add_track(start, end, mode, target + 3, from_w, to_w);
+int add_track4(TrackTable& table, int start, int end, int mode, float* target, float from_x, float from_y,
+               float from_z, float from_w, float to_x, float to_y, float to_z, float to_w) {
+    if (!has_room(table, 4)) return -1;
+    add_track(table, start, end, mode, target, from_x, to_x);
+    add_track(table, start, end, mode, target + 1, from_y, to_y);
+    add_track(table, start, end, mode, target + 2, from_z, to_z);
+    add_track(table, start, end, mode, target + 3, from_w, to_w);
     return 0;
 }
 
-int add_track_for(int start, int duration, int mode, float* target, float from, float to) {
-    return add_track(start, end_of(start, duration), mode, target, from, to);
+int add_track_for(TrackTable& table, int start, int duration, int mode, float* target, float from, float to) {
+    return add_track(table, start, end_of(start, duration), mode, target, from, to);
 }
 
-int add_track_for2(int start, int duration, int mode, float* target, float from_x, float from_y, float to_x,
-                   float to_y) {
-    return add_track2(start, end_of(start, duration), mode, target, from_x, from_y, to_x, to_y);
+int add_track_for2(TrackTable& table, int start, int duration, int mode, float* target, float from_x,
+                   float from_y, float to_x, float to_y) {
+    return add_track2(table, start, end_of(start, duration), mode, target, from_x, from_y, to_x, to_y);
 }
 
-int add_track_for3(int start, int duration, int mode, float* target, float from_x, float from_y, float from_z,
-                   float to_x, float to_y, float to_z) {
-    return add_track3(start, end_of(start, duration), mode, target, from_x, from_y, from_z, to_x, to_y, to_z);
+int add_track_for3(TrackTable& table, int start, int duration, int mode, float* target, float from_x,
+                   float from_y, float from_z, float to_x, float to_y, float to_z) {
+    return add_track3(table, start, end_of(start, duration), mode, target, from_x, from_y, from_z, to_x, to_y,
+                      to_z);
 }
 
-int add_track_for4(int start, int duration, int mode, float* target, float from_x, float from_y, float from_z,
-                   float from_w, float to_x, float to_y, float to_z, float to_w) {
-    return add_track4(start, end_of(start, duration), mode, target, from_x, from_y, from_z, from_w, to_x,
-                      to_y, to_z, to_w);
+int add_track_for4(TrackTable& table, int start, int duration, int mode, float* target, float from_x,
+                   float from_y, float from_z, float from_w, float to_x, float to_y, float to_z, float to_w) {
+    return add_track4(table, start, end_of(start, duration), mode, target, from_x, from_y, from_z, from_w,
+                      to_x, to_y, to_z, to_w);
 }
 
 // The value of a track that is active at t (start <= t <= end); false for a mode that has no value.
@@ -143,8 +130,7 @@ static bool active_value(const AnimTrack& track, int t, float* value) {
 }
 
 // A full scan every frame, in table order, with no early exit: the last track that writes a float wins.
-void evaluate_tracks(int t) {
-    const TrackTable& table = Show.Timeline.Tracks;
+void evaluate_track_table(const TrackTable& table, int t) {
     for (int i = 0; i < table.Count; ++i) {
         const AnimTrack& track = table.Entries[i];
         if (track.Target == nullptr) continue;
@@ -160,39 +146,39 @@ void evaluate_tracks(int t) {
 
 // Every setting is a one-millisecond hold: it writes its value from t on, until a later-appended setting
 // of the same parameter has started.
-void set_param(int t, float* target, float x) {
-    add_track_for(t, 1, ModeHold, target, x, x);
+void set_param(TrackTable& table, int t, float* target, float x) {
+    add_track_for(table, t, 1, ModeHold, target, x, x);
 }
 
-void set_param2(int t, float* target, float x, float y) {
-    add_track_for2(t, 1, ModeHold, target, x, y, x, y);
+void set_param2(TrackTable& table, int t, float* target, float x, float y) {
+    add_track_for2(table, t, 1, ModeHold, target, x, y, x, y);
 }
 
-void set_param3(int t, float* target, float x, float y, float z) {
-    add_track_for3(t, 1, ModeHold, target, x, y, z, x, y, z);
+void set_param3(TrackTable& table, int t, float* target, float x, float y, float z) {
+    add_track_for3(table, t, 1, ModeHold, target, x, y, z, x, y, z);
 }
 
-void set_param4(int t, float* target, float x, float y, float z, float w) {
-    add_track_for4(t, 1, ModeHold, target, x, y, z, w, x, y, z, w);
+void set_param4(TrackTable& table, int t, float* target, float x, float y, float z, float w) {
+    add_track_for4(table, t, 1, ModeHold, target, x, y, z, w, x, y, z, w);
 }
 
-void switch_scene(int t, unsigned program) {
-    ShowParams& p = Show.Timeline.Params;
+void switch_scene(TimelineState& timeline, int t, unsigned program) {
+    ShowParams& p = timeline.Params;
     // Both tracks or neither: a scene clock restarted without its program (or the reverse) is a wrong
     // picture.
-    if (!has_room(2)) return;
-    set_param(t, &p.SceneStartTime, static_cast<float>(t));
-    set_param(t, &p.CurrentProgram, static_cast<float>(program));
+    if (!has_room(timeline.Tracks, 2)) return;
+    set_param(timeline.Tracks, t, &p.SceneStartTime, static_cast<float>(t));
+    set_param(timeline.Tracks, t, &p.CurrentProgram, static_cast<float>(program));
 }
 
-void set_texture2_at(int t, int index) {
-    set_param(t, &Show.Timeline.Params.Texture2Index, static_cast<float>(index));
+void set_texture2_at(TimelineState& timeline, int t, int index) {
+    set_param(timeline.Tracks, t, &timeline.Params.Texture2Index, static_cast<float>(index));
 }
 
-void set_logo_texture_at(int t, int index) {
-    set_param(t, &Show.Timeline.Params.LogoTextureIndex, static_cast<float>(index));
+void set_logo_texture_at(TimelineState& timeline, int t, int index) {
+    set_param(timeline.Tracks, t, &timeline.Params.LogoTextureIndex, static_cast<float>(index));
 }
 
-void set_use_effect_at(int t, int effect) {
-    set_param(t, &Show.Timeline.Params.UseEffect, static_cast<float>(effect));
+void set_use_effect_at(TimelineState& timeline, int t, int effect) {
+    set_param(timeline.Tracks, t, &timeline.Params.UseEffect, static_cast<float>(effect));
 }

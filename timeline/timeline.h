@@ -1,5 +1,7 @@
 #pragma once
 // Animation tracks over floats, the show parameters they drive, and the show script.
+#include "base/base.h"
+#include "base/program_slots.h"
 
 // How a track forms its value while active.
 enum TrackMode { ModeHold = 0, ModeLinear = 1, ModeCosine = 2, ModeStepped = 3 };
@@ -57,58 +59,53 @@ struct TimelineState {
 // Gives a zeroed record its start values (the parameter defaults).
 void init_timeline_state(TimelineState& state);
 
-// The nearest integer of a stored whole number, ties to even; every reader of a parameter uses it.
-// NaN reads as 0 and values beyond the int range read as the nearest end of it.
-int nearest_int(float value);
-
-// Tracks. Times are show-time ms. A vector form writes target[0], target[1], ... in component order,
-// takes every from component before every to component, and appends all its components or none.
+// Tracks, appended to the table given. Times are show-time ms. A vector form writes target[0], target[1], ...
+// in component order, takes every from component before every to component, and appends all its components or
+// none.
 
 // Appends one track as given; its index, or -1 when the table is full.
-int add_track(int start, int end, int mode, float* target, float from, float to);
+int add_track(TrackTable& table, int start, int end, int mode, float* target, float from, float to);
 // Two tracks on target[0..1]; 0, or -1 when the table has no room for both.
-int add_track2(int start, int end, int mode, float* target, float from_x, float from_y, float to_x,
-               float to_y);
+int add_track2(TrackTable& table, int start, int end, int mode, float* target, float from_x, float from_y,
+               float to_x, float to_y);
 // Three tracks on target[0..2]; 0, or -1 when the table has no room for all three.
-int add_track3(int start, int end, int mode, float* target, float from_x, float from_y, float from_z,
-               float to_x, float to_y, float to_z);
+int add_track3(TrackTable& table, int start, int end, int mode, float* target, float from_x, float from_y,
+               float from_z, float to_x, float to_y, float to_z);
 // Four tracks on target[0..3]; 0, or -1 when the table has no room for all four.
-int add_track4(int start, int end, int mode, float* target, float from_x, float from_y, float from_z,
-               float from_w, float to_x, float to_y, float to_z, float to_w);
+int add_track4(TrackTable& table, int start, int end, int mode, float* target, float from_x, float from_y,
+               float from_z, float from_w, float to_x, float to_y, float to_z, float to_w);
 // add_track ending at start + duration (held at the largest show time where that would overflow).
-int add_track_for(int start, int duration, int mode, float* target, float from, float to);
+int add_track_for(TrackTable& table, int start, int duration, int mode, float* target, float from, float to);
 // add_track2 ending at start + duration.
-int add_track_for2(int start, int duration, int mode, float* target, float from_x, float from_y, float to_x,
-                   float to_y);
+int add_track_for2(TrackTable& table, int start, int duration, int mode, float* target, float from_x,
+                   float from_y, float to_x, float to_y);
 // add_track3 ending at start + duration.
-int add_track_for3(int start, int duration, int mode, float* target, float from_x, float from_y, float from_z,
-                   float to_x, float to_y, float to_z);
+int add_track_for3(TrackTable& table, int start, int duration, int mode, float* target, float from_x,
+                   float from_y, float from_z, float to_x, float to_y, float to_z);
 // add_track4 ending at start + duration.
-int add_track_for4(int start, int duration, int mode, float* target, float from_x, float from_y, float from_z,
-                   float from_w, float to_x, float to_y, float to_z, float to_w);
+int add_track_for4(TrackTable& table, int start, int duration, int mode, float* target, float from_x,
+                   float from_y, float from_z, float from_w, float to_x, float to_y, float to_z, float to_w);
 // Writes every track's value for show time t into its target, in table order (later tracks win).
-void evaluate_tracks(int t);
+void evaluate_track_table(const TrackTable& table, int t);
 
 // Settings: each gives a parameter its value from show time t on, as one-millisecond hold tracks.
 
 // Sets one float.
-void set_param(int t, float* target, float x);
+void set_param(TrackTable& table, int t, float* target, float x);
 // Sets a vec2.
-void set_param2(int t, float* target, float x, float y);
+void set_param2(TrackTable& table, int t, float* target, float x, float y);
 // Sets a vec3.
-void set_param3(int t, float* target, float x, float y, float z);
+void set_param3(TrackTable& table, int t, float* target, float x, float y, float z);
 // Sets a vec4.
-void set_param4(int t, float* target, float x, float y, float z, float w);
+void set_param4(TrackTable& table, int t, float* target, float x, float y, float z, float w);
 // Starts a scene: SceneStartTime becomes t, CurrentProgram the GL program handle (0 for none).
-void switch_scene(int t, unsigned program);
+void switch_scene(TimelineState& timeline, int t, unsigned program);
 // Selects the texture slot the scene pass binds as "texture2".
-void set_texture2_at(int t, int index);
+void set_texture2_at(TimelineState& timeline, int t, int index);
 // Selects the texture slot the post pass binds as "logoTexture".
-void set_logo_texture_at(int t, int index);
+void set_logo_texture_at(TimelineState& timeline, int t, int index);
 // Selects the post effect number ("useEffect").
-void set_use_effect_at(int t, int effect);
+void set_use_effect_at(TimelineState& timeline, int t, int effect);
 
-// Show script. Appends the whole show's settings; reads the program table, so the programs must exist.
-void build_show();
-// Appends the whole show as tracks, then seeds the spheres and the box.
-void setup_show();
+// Show script. Appends the whole show's settings; programs holds the GL program handles by ProgramSlot.
+void build_show(TimelineState& timeline, const unsigned programs[ProgramCount]);

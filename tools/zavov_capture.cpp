@@ -5,7 +5,8 @@
 // is read from the back buffer before the swap and written as a PNG file, or piped to ffmpeg for an MP4 with
 // the music. --pass scene writes the scene target's linear RGB as PFM files instead; --region draws only a
 // rectangle of both passes.
-#include "app/show_state.h"
+#include "platform/platform_sdl.h"
+#include "show/show_state.h"
 #include "gpu/gpu.h"
 #include "render/render.h"
 #include "timeline/timeline.h"
@@ -583,8 +584,7 @@ static SDL_Window* open_window() {
                      CaptureHeight);
         return nullptr;
     }
-    Show.Window.Window = window;
-    Show.Window.GlContext = context;
+    Show.Window = sdl_window_info(window, context);
     return window;
 }
 

@@ -1,7 +1,7 @@
 // zavov-probe: reads show times (milliseconds, one integer a line) from stdin, runs one frame's CPU side for
 // each, exactly as render_frame does before it draws, and prints the state the passes would upload as one
 // JSON object a line. Scripts depend on the key names and their meaning: change neither.
-#include "app/show_state.h"
+#include "show/show_state.h"
 #include "gpu/gpu.h"
 #include "render/render.h"
 #include "timeline/timeline.h"

@@ -3,7 +3,8 @@
 // setup, and the first frame up to its swap. Run from the dist folder, on the display the show would use.
 //
 // usage: gpu_startup_timer high|medium|low
-#include "app/show_state.h"
+#include "platform/platform_sdl.h"
+#include "show/show_state.h"
 #include "gpu/gpu.h"
 #include "render/render.h"
 #include "timeline/timeline.h"
@@ -39,14 +40,15 @@ int main(int argc, char** argv) {
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    Show.Window.Window =
+    SDL_Window* sdl_window =
         SDL_CreateWindow("ZAVOV", 0, 0, 1920, 1080, SDL_WINDOW_OPENGL | SDL_WINDOW_FULLSCREEN);
-    if (Show.Window.Window == nullptr) {
+    if (sdl_window == nullptr) {
         std::fprintf(stderr, "gpu_startup_timer: %s\n", SDL_GetError());
         return 1;
     }
-    Show.Window.GlContext = SDL_GL_CreateContext(Show.Window.Window);
-    if (Show.Window.GlContext == nullptr || !load_gl_entry_points()) {
+    SDL_GLContext context = SDL_GL_CreateContext(sdl_window);
+    Show.Window = sdl_window_info(sdl_window, context);
+    if (context == nullptr || !load_gl_entry_points()) {
         std::fprintf(stderr, "gpu_startup_timer: no GL context\n");
         return 1;
     }
@@ -70,7 +72,7 @@ int main(int argc, char** argv) {
     double setup = seconds_since(step);
     step = SDL_GetPerformanceCounter();
     render_frame(0);
-    SDL_GL_SwapWindow(Show.Window.Window);
+    SDL_GL_SwapWindow(sdl_window);
     glFinish();
     double first_frame = seconds_since(step);
     double total = seconds_since(start);
@@ -80,8 +82,8 @@ int main(int argc, char** argv) {
         "total %7.1f ms\n",
         names[quality], window * 1e3, builds * 1e3, textures * 1e3, setup * 1e3, first_frame * 1e3,
         total * 1e3);
-    SDL_GL_DeleteContext(Show.Window.GlContext);
-    SDL_DestroyWindow(Show.Window.Window);
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(sdl_window);
     SDL_Quit();
     return 0;
 }

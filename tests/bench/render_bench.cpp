@@ -1,5 +1,5 @@
 // The CPU side of a frame: a steady frame at 60 frames a second, and the frame that bakes the body.
-#include "app/show_state.h"
+#include "show/show_state.h"
 #include "render/render.h"
 #include "timeline/timeline.h"
 

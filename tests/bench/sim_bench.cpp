@@ -2,7 +2,7 @@
 // the box after a few seconds at 60 fps (piled against the walls and colliding), and the whole body
 // preparation and bake. Each ratio benchmark runs both versions in turns inside one run, so the machine's
 // load falls on both alike; "plain_over_fast" is what the vector path saves.
-#include "app/show_state.h"
+#include "show/show_state.h"
 #include "sim/sim.h"
 
 #include <benchmark/benchmark.h>

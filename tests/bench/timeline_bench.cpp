@@ -1,4 +1,4 @@
-#include "app/show_state.h"
+#include "show/show_state.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // zavov-probe and zavov-capture against the live frame path in this process: same times, same state, same
 // pixels.
-#include "app/show_state.h"
+#include "show/show_state.h"
 #include "gpu/gpu.h"
 #include "render/render.h"
 #include "tests/gl/gl_support.h"

@@ -1,6 +1,6 @@
 // Fuzzes the chunk reader with arbitrary file contents. The first input byte chooses the prefix, the rest
 // is the chunk file as it lies on disk (scrambled).
-#include "app/show_state.h"
+#include "show/show_state.h"
 #include "gpu/gpu.h"
 
 #include <cstdint>

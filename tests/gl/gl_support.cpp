@@ -1,6 +1,7 @@
 #include "tests/gl/gl_support.h"
 
-#include "app/show_state.h"
+#include "platform/platform_sdl.h"
+#include "show/show_state.h"
 
 #include <SDL.h>
 
@@ -42,8 +43,7 @@ int gl_support_start() {
     if (width != GlTestWidth || height != GlTestHeight)
         return fail_start("drawable is " + std::to_string(width) + "x" + std::to_string(height) +
                           ", not 1920x1080: run under tests/with-display");
-    Show.Window.Window = TestWindow;
-    Show.Window.GlContext = TestContext;
+    Show.Window = sdl_window_info(TestWindow, TestContext);
     if (!load_gl_entry_points()) return fail_start("a GL entry point is missing");
     Started = 1;
     return 1;
@@ -55,8 +55,7 @@ const char* gl_support_error() {
 
 void gl_reset_show() {
     reset_show_state();
-    Show.Window.Window = TestWindow;
-    Show.Window.GlContext = TestContext;
+    Show.Window = sdl_window_info(TestWindow, TestContext);
     load_gl_entry_points();
     Show.Gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     Show.Gl.glUseProgram(0);

@@ -1,6 +1,6 @@
 #include "tests/gl/gl_support.h"
 
-#include "app/show_state.h"
+#include "show/show_state.h"
 
 // The harness itself: every other GL test stands on these answers.
 TEST_F(GlTest, ContextDrawsAndReadsBackTheBackBuffer) {

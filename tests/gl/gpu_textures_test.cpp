@@ -1,6 +1,6 @@
 #include "tests/gl/gpu_scratch.h"
 
-#include "app/show_state.h"
+#include "show/show_state.h"
 #include "gpu/gpu.h"
 
 #define STB_IMAGE_WRITE_STATIC

@@ -1,6 +1,6 @@
 // Both passes on a real context, with probe shaders that write what they receive into pixels: the scene
 // probe into the float scene target (exact values), the post probe into the window.
-#include "app/show_state.h"
+#include "show/show_state.h"
 #include "gpu/gpu.h"
 #include "render/render.h"
 #include "tests/gl/gl_support.h"

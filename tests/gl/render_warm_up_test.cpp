@@ -1,7 +1,7 @@
 // The warm-up at the end of start-up: every program is drawn before the first frame, and nothing of it is
 // left to see in that frame.
-#include "app/gl_entry.h"
-#include "app/show_state.h"
+#include "gpu/gl_entry.h"
+#include "show/show_state.h"
 #include "gpu/gpu.h"
 #include "gpu/program_table.h"
 #include "render/render.h"

@@ -4,7 +4,7 @@
 // under its own feedback and shows the title between the last scene and the credits.
 #include "tests/gl/gl_support.h"
 
-#include "app/show_state.h"
+#include "show/show_state.h"
 #include "shaders/shader_text.h"
 #include "tests/unit/script_cuts.h"
 

@@ -1,6 +1,6 @@
 // The GL entry-point loader through a fake lookup.
-#include "app/gl_entry.h"
-#include "app/show_state.h"
+#include "gpu/gl_entry.h"
+#include "show/show_state.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +73,7 @@ class AppGlEntry : public ::testing::Test {
 };
 
 TEST_F(AppGlEntry, AllPresentFillsEverySlotInTableOrder) {
-    EXPECT_EQ(load_gl_entry_points_with(fake_lookup), 1);
+    EXPECT_EQ(load_gl_entry_points(Show.Gl, fake_lookup), 1);
     ASSERT_EQ(Asked.size(), static_cast<size_t>(GlEntryCount));
     for (int k = 0; k < GlEntryCount; ++k) {
         EXPECT_EQ(Asked[k], ExpectedNames[k]) << "slot " << k;
@@ -88,7 +88,7 @@ TEST_F(AppGlEntry, MissingSlotStopsTheLookupThere) {
         reset_show_state();
         Asked.clear();
         MissingSlot = missing;
-        EXPECT_EQ(load_gl_entry_points_with(fake_lookup), 0) << "missing " << missing;
+        EXPECT_EQ(load_gl_entry_points(Show.Gl, fake_lookup), 0) << "missing " << missing;
         EXPECT_EQ(Asked.size(), static_cast<size_t>(missing + 1)) << "later names must not be asked for";
         for (int k = 0; k < GlEntryCount; ++k) {
             if (k < missing)

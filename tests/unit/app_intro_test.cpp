@@ -1,8 +1,9 @@
 // The window procedure, the frame loop and the start-up sequence, run on a fake platform that logs
 // every call it gets.
 #include "app/intro.h"
-#include "app/platform.h"
-#include "app/show_state.h"
+#include "app/window.h"
+#include "platform/platform.h"
+#include "show/show_state.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ struct FakeRun {
     Quality QualityAtWindowInit = QualityCount; // what start-up had stored by then
     int ChunkCounterAtWindowInit = -1;          // shows whether the record was reset first
     bool PlayGotHeader = false;                 // the image handed over starts with the header
+    WindowRequest Requested = {};               // what start-up asked of the window
 };
 
 FakeRun Fake;
@@ -53,13 +55,16 @@ const char* kind_name(MessageKind kind) {
     return "?";
 }
 
-int fake_window_init() {
+int fake_window_open(WindowInfo* window, const WindowRequest& request) {
+    (void)window;
     Fake.Log.push_back("window_init");
+    Fake.Requested = request;
     Fake.QualityAtWindowInit = Show.Gpu.BuildQuality;
     Fake.ChunkCounterAtWindowInit = Show.Gpu.ChunkCounter;
     return Fake.WindowInitResult;
 }
-void fake_window_end() {
+void fake_window_close(WindowInfo* window) {
+    (void)window;
     Fake.Log.push_back("window_end");
 }
 int fake_peek_message(WindowMessage* message) {
@@ -91,7 +96,15 @@ unsigned fake_clock_ms() {
     Fake.Queue.push_back({MessageQuit, 0, 0});
     return Fake.Clock.empty() ? 0 : Fake.Clock.back();
 }
-void fake_present() {
+void* fake_gl_lookup(const char* name) {
+    Fake.Log.push_back(std::string("lookup ") + name);
+    return nullptr;
+}
+void fake_sleep_ms(unsigned ms) {
+    Fake.Log.push_back("sleep " + std::to_string(ms));
+}
+void fake_present(const WindowInfo& window) {
+    (void)window;
     Fake.Log.push_back("present");
 }
 void fake_show_error(const char* text) {
@@ -118,10 +131,12 @@ void fake_render_frame(int t) {
 }
 
 const Platform FakePlatform = {
-    fake_window_init,      fake_window_end, fake_peek_message, fake_post_quit,    fake_default_proc,
-    fake_set_viewport,     fake_clock_ms,   fake_present,      fake_show_error,   fake_play_memory_wave,
-    fake_stop_memory_wave, fake_intro_init, fake_music_start,  fake_render_frame,
+    fake_window_open,      fake_window_close, fake_gl_lookup, fake_peek_message, fake_post_quit,
+    fake_default_proc,     fake_set_viewport, fake_clock_ms,  fake_sleep_ms,     fake_play_memory_wave,
+    fake_stop_memory_wave, fake_show_error,   fake_present,
 };
+
+const IntroSteps FakeSteps = {fake_intro_init, fake_music_start, fake_render_frame};
 
 std::int64_t size_lparam(int width, int height) {
     return (static_cast<std::int64_t>(height) << 16) | width;
@@ -178,7 +193,7 @@ TEST_F(AppIntro, WindowProcedureHandlesEveryRowOfItsTable) {
 TEST_F(AppIntro, FrameWithEscapeIsDrawnAndPresentedThenTheLoopEnds) {
     Fake.Clock = {1000, 1016, 1033, 1050};
     Fake.Arrives[1] = {{MessageKeyDown, KeyEscape, 0}};
-    run_frame_loop(FakePlatform, 1000);
+    run_frame_loop(FakePlatform, FakeSteps, 1000);
     Log expected = {"render 0",  "present",      "peek keydown", "post_quit",
                     "peek quit", "default quit", "render 16",    "present"};
     EXPECT_EQ(Fake.Log, expected);
@@ -188,7 +203,7 @@ TEST_F(AppIntro, FrameWithEscapeIsDrawnAndPresentedThenTheLoopEnds) {
 TEST_F(AppIntro, DrainHandlesEveryMessageQueuedAfterTheQuit) {
     Fake.Clock = {0, 20};
     Fake.Arrives[0] = {{MessageClose, 0, 0}, {MessageSize, 0, size_lparam(800, 600)}, {MessageOther, 0, 0}};
-    run_frame_loop(FakePlatform, 0);
+    run_frame_loop(FakePlatform, FakeSteps, 0);
     Log expected = {"peek close",   "post_quit",  "peek size",     "viewport 800x600",
                     "default size", "peek other", "default other", "peek quit",
                     "default quit", "render 0",   "present"};
@@ -197,7 +212,7 @@ TEST_F(AppIntro, DrainHandlesEveryMessageQueuedAfterTheQuit) {
 
 TEST_F(AppIntro, ShowEndsAfterTheFirstFramePastItsLength) {
     Fake.Clock = {204999, 205000, 205001, 205002};
-    run_frame_loop(FakePlatform, 0);
+    run_frame_loop(FakePlatform, FakeSteps, 0);
     Log expected = {"render 204999", "present", "render 205000", "present", "render 205001", "present"};
     EXPECT_EQ(Fake.Log, expected);
 }
@@ -205,7 +220,7 @@ TEST_F(AppIntro, ShowEndsAfterTheFirstFramePastItsLength) {
 TEST_F(AppIntro, ShowTimeWrapsWithTheClock) {
     const unsigned zero = 0xFFFFFF00u;
     Fake.Clock = {zero, 0x10u, zero + 205000u, zero + 205001u};
-    run_frame_loop(FakePlatform, zero);
+    run_frame_loop(FakePlatform, FakeSteps, zero);
     Log expected = {"render 0",      "present", "render 272",    "present",
                     "render 205000", "present", "render 205001", "present"};
     EXPECT_EQ(Fake.Log, expected);
@@ -236,7 +251,7 @@ TEST_F(AppIntro, StartUpFailuresTearDownThenShowTheirBox) {
         Fake.WindowInitResult = row.WindowInit;
         Fake.IntroInitResult = row.IntroInit;
         Fake.PlayResult = row.Play;
-        EXPECT_EQ(run_intro(FakePlatform, QualityMedium), 0) << row.Name;
+        EXPECT_EQ(run_intro(FakePlatform, FakeSteps, QualityMedium), 0) << row.Name;
         EXPECT_EQ(Fake.Log, row.Calls) << row.Name;
         EXPECT_EQ(Fake.ClockReads, 0u) << row.Name;
     }
@@ -247,11 +262,18 @@ TEST_F(AppIntro, FullRunStartsSoundThenClockThenFramesAndEndsInOrder) {
     Fake.Clock = {5000, 5040};
     // Escape pressed during the loading bar waits in the queue until the first frame.
     Fake.Arrives[0] = {{MessageKeyDown, KeyEscape, 0}};
-    EXPECT_EQ(run_intro(FakePlatform, QualityLow), 0);
+    EXPECT_EQ(run_intro(FakePlatform, FakeSteps, QualityLow), 0);
     const std::string play = "play " + std::to_string(SilentWaveHeaderSize + SilentWaveDataSize);
     Log expected = {"window_init", "intro_init",   "music_start", play,      "peek keydown", "post_quit",
                     "peek quit",   "default quit", "render 40",   "present", "stop_wave",    "window_end"};
     EXPECT_EQ(Fake.Log, expected);
+    EXPECT_STREQ(Fake.Requested.Title, "ZAVOV");
+    EXPECT_EQ(Fake.Requested.Width, 1920);
+    EXPECT_EQ(Fake.Requested.Height, 1080);
+    EXPECT_EQ(Fake.Requested.ColorBits, 32);
+    EXPECT_EQ(Fake.Requested.AlphaBits, 8);
+    EXPECT_EQ(Fake.Requested.DepthBits, 32);
+    EXPECT_EQ(Fake.Requested.Style, WindowFullscreen);
     EXPECT_EQ(Fake.QualityAtWindowInit, QualityLow);
     EXPECT_EQ(Fake.ChunkCounterAtWindowInit, 0);
     EXPECT_TRUE(Fake.PlayGotHeader);

@@ -1,7 +1,8 @@
 // How the SDL backend turns its events into the window procedure's messages.
 #include "app/intro.h"
-#include "app/platform.h"
-#include "app/platform_sdl.h"
+#include "app/window.h"
+#include "platform/platform.h"
+#include "platform/platform_sdl.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -83,7 +84,9 @@ void count_frame(int t) {
     Frames++;
 }
 
-void no_present() {}
+void no_present(const WindowInfo& window) {
+    (void)window;
+}
 
 // Far enough apart that the show's length ends the loop after a few frames if a quit goes astray.
 unsigned clock_by_frames() {
@@ -105,7 +108,8 @@ TEST(AppSdl, EscapeEndsTheLoopAfterTheFrameItArrivesIn) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
     // The real queue and window procedure; frames are only counted.
     Platform platform = NativePlatform;
-    platform.render_frame = count_frame;
+    IntroSteps steps = ShowSteps;
+    steps.render_frame = count_frame;
     platform.present = no_present;
     platform.clock_ms = clock_by_frames;
     for (const Row& row : rows) {
@@ -113,7 +117,7 @@ TEST(AppSdl, EscapeEndsTheLoopAfterTheFrameItArrivesIn) {
         SDL_Event event = row.Event;
         ASSERT_EQ(SDL_PushEvent(&event), 1) << row.Name;
         Frames = 0;
-        run_frame_loop(platform, 0);
+        run_frame_loop(platform, steps, 0);
         EXPECT_EQ(Frames, 1) << row.Name;
     }
     SDL_QuitSubSystem(SDL_INIT_EVENTS);

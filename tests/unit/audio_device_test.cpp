@@ -1,6 +1,6 @@
 // The audio layer on a real SDL device: SDL's disk driver writes exactly what the device played to a file,
 // paced in real time, after some leading silence. Each case plays a fraction of a second.
-#include "app/show_state.h"
+#include "show/show_state.h"
 #include "audio/audio.h"
 #include "audio/audio_layer.h"
 #include "audio/wav.h"

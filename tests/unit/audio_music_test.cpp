@@ -1,6 +1,6 @@
 // music_start's order of calls and its fallbacks, on the offline output: the test pulls the mix itself, so
 // these run without a device and without waiting in real time.
-#include "app/show_state.h"
+#include "show/show_state.h"
 #include "audio/audio.h"
 #include "audio/audio_layer.h"
 #include "tests/unit/audio_test_wav.h"

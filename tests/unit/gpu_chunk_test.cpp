@@ -1,4 +1,4 @@
-#include "app/show_state.h"
+#include "show/show_state.h"
 #include "gpu/chunk_format.h"
 #include "gpu/gpu.h"
 #include "gpu/program_table.h"

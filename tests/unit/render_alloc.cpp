@@ -1,6 +1,6 @@
 // A frame allocates nothing: every allocation function of the process is replaced by one that counts while
 // the frames run. Its own executable, so the counting replacements touch no other test.
-#include "app/show_state.h"
+#include "show/show_state.h"
 #include "render/render.h"
 #include "timeline/timeline.h"
 

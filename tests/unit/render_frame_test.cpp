@@ -1,5 +1,5 @@
 // The CPU side of a frame: pass inputs, the capped time step, the body window and the uniform arrays.
-#include "app/show_state.h"
+#include "show/show_state.h"
 #include "render/render.h"
 #include "sim/sim.h"
 #include "timeline/timeline.h"

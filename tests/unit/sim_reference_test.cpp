@@ -1,6 +1,6 @@
 // The show's physics against the plain code that states its rules, bit for bit, and golden hashes of what
 // the show computes.
-#include "app/show_state.h"
+#include "show/show_state.h"
 #include "sim/sim.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/show_state.h"
+#include "show/show_state.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -6,14 +6,12 @@
 namespace {
 
 // Distinct stand-ins for the GL program names, so a wrong slot shows as a wrong handle.
-void fake_programs() {
-    for (int i = 0; i < ProgramCount; ++i) Show.Gpu.Programs[i] = 1001 + 17 * i;
-}
+const unsigned Handles[ProgramCount] = {1001, 1018, 1035, 1052, 1069, 1086,
+                                        1103, 1120, 1137, 1154, 1171, 1188};
 
 void fresh_show() {
     reset_show_state();
-    fake_programs();
-    build_show();
+    build_show(Show.Timeline, Handles);
 }
 
 constexpr int NoProgram = -1;
@@ -40,7 +38,7 @@ const ShowRow ShowRows[] = {
 void expect_row(const ShowRow& row) {
     const ShowParams& p = Show.Timeline.Params;
     SCOPED_TRACE(row.T);
-    int handle = row.Program == NoProgram ? 0 : static_cast<int>(Show.Gpu.Programs[row.Program]);
+    int handle = row.Program == NoProgram ? 0 : static_cast<int>(Handles[row.Program]);
     EXPECT_EQ(nearest_int(p.CurrentProgram), handle);
     EXPECT_EQ(nearest_int(p.Texture2Index), row.Texture2);
     EXPECT_EQ(nearest_int(p.UseEffect), row.UseEffect);
@@ -65,7 +63,7 @@ TEST(Show, ScriptIsThirtySixOneMillisecondHolds) {
 
 TEST(Show, SetupShowAppendsTheScriptOnce) {
     reset_show_state();
-    fake_programs();
+    std::memcpy(Show.Gpu.Programs, Handles, sizeof Handles);
     setup_show();
     EXPECT_EQ(Show.Timeline.Tracks.Count, 36);
 }
@@ -94,7 +92,7 @@ TEST(Show, EveryMillisecondMatchesItsSegment) {
         if (k + 1 < 8 && t >= segments[k + 1].T) ++k;
         const ShowRow& s = segments[k];
         evaluate_tracks(t);
-        unsigned handle = s.Program == NoProgram ? 0u : Show.Gpu.Programs[s.Program];
+        unsigned handle = s.Program == NoProgram ? 0u : Handles[s.Program];
         bool ok = nearest_int(p.CurrentProgram) == static_cast<int>(handle) &&
                   nearest_int(p.Texture2Index) == s.Texture2 && nearest_int(p.UseEffect) == s.UseEffect &&
                   p.SceneStartTime == static_cast<float>(s.SceneStart);

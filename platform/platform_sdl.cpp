@@ -1,24 +1,24 @@
-// The SDL2 backend: window and GL context, message queue, clock, buffer swap, message box and the GL
-// entry-point lookup.
-#include "app/platform_sdl.h"
+// The SDL2 backend of the platform contract: window and display mode, GL context and look-up, messages,
+// clock, the in-memory WAVE (our audio layer, which plays through SDL), message box and present.
+#include "platform/platform_sdl.h"
 
-#include "app/gl_entry.h"
-#include "app/platform.h"
-#include "app/show_state.h"
-#include "app/window.h"
 #include "audio/audio.h"
-#include "gpu/gpu.h"
-#include "render/render.h"
+#include "platform/platform.h"
 
 #include <SDL.h>
+#include <SDL_opengl.h>
 #include <cstdio>
 
-static void* sdl_gl_lookup(const char* name) {
-    return SDL_GL_GetProcAddress(name);
+static SDL_Window* sdl_window(const WindowInfo& info) {
+    return reinterpret_cast<SDL_Window*>(info.Window);
 }
 
-int load_gl_entry_points() {
-    return load_gl_entry_points_with(sdl_gl_lookup);
+SDL_Window* sdl_window_of(const WindowInfo& info) {
+    return sdl_window(info);
+}
+
+WindowInfo sdl_window_info(SDL_Window* window, void* context) {
+    return {0, reinterpret_cast<PlatformWindow*>(window), static_cast<PlatformContext*>(context)};
 }
 
 // The pixel format asked for first, then what may stand in for it: like choosing the closest format the
@@ -29,8 +29,7 @@ struct PixelRequest {
     int DepthBits;
 };
 
-static const PixelRequest PixelRequests[] = {
-    {32, 8, 32}, // what the show asks for
+static const PixelRequest FallbackRequests[] = {
     {32, 8, 24}, // the common depth buffer
     {24, 0, 24}, // no alpha channel
     {32, 8, 16}, // small depth buffers
@@ -50,67 +49,93 @@ static void set_pixel_request(const PixelRequest& request) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
 }
 
-// The display must offer exactly 1920x1080 with 32 bits a pixel (8 of them unused padding is fine).
+// The display must offer exactly the window's size with the request's bits a pixel (8 of them unused padding
+// is fine).
 // NOTE: without such a mode SDL would hand out a smaller drawable without any error.
-static int display_has_show_mode() {
-    SDL_DisplayMode wanted = {SDL_PIXELFORMAT_RGB888, WindowWidth, WindowHeight, 0, nullptr};
+static int display_has_mode(const WindowRequest& request) {
+    SDL_DisplayMode wanted = {SDL_PIXELFORMAT_RGB888, request.Width, request.Height, 0, nullptr};
     SDL_DisplayMode mode;
     if (SDL_GetClosestDisplayMode(0, &wanted, &mode) == nullptr) return 0;
-    if (mode.w != WindowWidth || mode.h != WindowHeight) return 0;
-    return SDL_BYTESPERPIXEL(mode.format) * 8 == DisplayBitsPerPixel && SDL_BITSPERPIXEL(mode.format) >= 24;
+    if (mode.w != request.Width || mode.h != request.Height) return 0;
+    return static_cast<int>(SDL_BYTESPERPIXEL(mode.format) * 8) == request.ColorBits &&
+           SDL_BITSPERPIXEL(mode.format) >= 24;
 }
 
-int window_init() {
-    WindowInfo& info = Show.Window;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
-    info.VideoStarted = 1;
-    if (!display_has_show_mode()) return 0;
-    SDL_ShowCursor(SDL_DISABLE);
-    SDL_DisableScreenSaver();
-    for (const PixelRequest& request : PixelRequests) {
-        set_pixel_request(request);
-        // Full screen at the window's size switches the display to the 1920x1080 mode found above.
-        info.Window = SDL_CreateWindow("ZAVOV", 0, 0, WindowWidth, WindowHeight,
-                                       SDL_WINDOW_OPENGL | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_SHOWN);
-        if (info.Window == nullptr) continue;
-        info.GlContext = SDL_GL_CreateContext(info.Window);
-        if (info.GlContext != nullptr) break;
-        SDL_DestroyWindow(info.Window);
-        info.Window = nullptr;
+static Uint32 window_flags(WindowStyle style) {
+    switch (style) {
+    case WindowFullscreen:
+        // Full screen at the window's size switches the display to the mode display_has_mode found.
+        return SDL_WINDOW_OPENGL | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_SHOWN;
+    case WindowResizable:
+        return SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN;
+    case WindowHidden:
+        return SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     }
-    if (info.GlContext == nullptr) return 0;
-    if (SDL_GL_MakeCurrent(info.Window, info.GlContext) != 0) return 0;
-    int width = 0;
-    int height = 0;
-    SDL_GL_GetDrawableSize(info.Window, &width, &height);
-    if (width != WindowWidth || height != WindowHeight) return 0;
-    glViewport(0, 0, WindowWidth, WindowHeight);
+    return SDL_WINDOW_OPENGL;
+}
+
+// One window and context with one pixel format; 1 when both are up.
+static int open_with_format(WindowInfo* info, const WindowRequest& request, const PixelRequest& format) {
+    set_pixel_request(format);
+    int position = request.Style == WindowFullscreen ? 0 : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+    SDL_Window* window = SDL_CreateWindow(request.Title, position, position, request.Width, request.Height,
+                                          window_flags(request.Style));
+    if (window == nullptr) return 0;
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (context == nullptr) {
+        SDL_DestroyWindow(window);
+        return 0;
+    }
+    info->Window = reinterpret_cast<PlatformWindow*>(window);
+    info->Context = static_cast<PlatformContext*>(context);
     return 1;
 }
 
-void window_end() {
-    WindowInfo& info = Show.Window;
-    if (info.GlContext != nullptr) {
-        SDL_GL_MakeCurrent(info.Window, nullptr);
-        SDL_GL_DeleteContext(info.GlContext);
-        info.GlContext = nullptr;
+static int sdl_window_open(WindowInfo* info, const WindowRequest& request) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
+    info->VideoStarted = 1;
+    bool fullscreen = request.Style == WindowFullscreen;
+    if (fullscreen && !display_has_mode(request)) return 0;
+    if (fullscreen) {
+        SDL_ShowCursor(SDL_DISABLE);
+        SDL_DisableScreenSaver();
+    }
+    int opened = open_with_format(info, request, {request.ColorBits, request.AlphaBits, request.DepthBits});
+    for (const PixelRequest& format : FallbackRequests) {
+        if (opened) break;
+        opened = open_with_format(info, request, format);
+    }
+    if (!opened) return 0;
+    if (SDL_GL_MakeCurrent(sdl_window(*info), static_cast<SDL_GLContext>(info->Context)) != 0) return 0;
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(sdl_window(*info), &width, &height);
+    if (width != request.Width || height != request.Height) return 0;
+    glViewport(0, 0, request.Width, request.Height);
+    return 1;
+}
+
+static void sdl_window_close(WindowInfo* info) {
+    if (info->Context != nullptr) {
+        SDL_GL_MakeCurrent(sdl_window(*info), nullptr);
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(info->Context));
+        info->Context = nullptr;
     }
     // Destroying the full-screen window gives the display its previous mode back.
-    if (info.Window != nullptr) {
-        SDL_DestroyWindow(info.Window);
-        info.Window = nullptr;
+    if (info->Window != nullptr) {
+        SDL_DestroyWindow(sdl_window(*info));
+        info->Window = nullptr;
     }
-    if (info.VideoStarted) {
+    if (info->VideoStarted) {
         SDL_ShowCursor(SDL_ENABLE);
         SDL_EnableScreenSaver();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        info.VideoStarted = 0;
+        info->VideoStarted = 0;
     }
 }
 
-void window_swap() {
-    SDL_GL_SwapWindow(Show.Window.Window);
-    SDL_Delay(1);
+static void* sdl_gl_lookup(const char* name) {
+    return SDL_GL_GetProcAddress(name);
 }
 
 WindowMessage translate_sdl_event(const SDL_Event& event) {
@@ -184,8 +209,12 @@ static unsigned sdl_clock_ms() {
     return SDL_GetTicks();
 }
 
-static void sdl_present() {
-    SDL_GL_SwapWindow(Show.Window.Window);
+static void sdl_sleep_ms(unsigned ms) {
+    SDL_Delay(ms);
+}
+
+static void sdl_present(const WindowInfo& info) {
+    SDL_GL_SwapWindow(sdl_window(info));
 }
 
 // Where no box can be shown (no display at all), the text goes to stderr so the failure is not lost.
@@ -195,18 +224,17 @@ static void sdl_show_error(const char* text) {
 }
 
 const Platform NativePlatform = {
-    window_init,      //
-    window_end,       //
+    sdl_window_open,  //
+    sdl_window_close, //
+    sdl_gl_lookup,    //
     sdl_peek_message, //
     sdl_post_quit,    //
     sdl_default_proc, //
     sdl_set_viewport, //
     sdl_clock_ms,     //
-    sdl_present,      //
-    sdl_show_error,   //
+    sdl_sleep_ms,     //
     play_memory_wave, //
     stop_memory_wave, //
-    intro_init,       //
-    music_start,      //
-    render_frame,     //
+    sdl_show_error,   //
+    sdl_present,      //
 };

@@ -30,7 +30,9 @@
     X(21, glUniformMatrix4fv, PFNGLUNIFORMMATRIX4FVPROC)                                                     \
     X(22, glUniformMatrix3fv, PFNGLUNIFORMMATRIX3FVPROC)
 
-constexpr int GlEntryCount = 23;
+#define ZAVOV_GL_ENTRY_COUNT(slot, name, type) +1
+constexpr int GlEntryCount = 0 ZAVOV_GL_ENTRIES(ZAVOV_GL_ENTRY_COUNT);
+#undef ZAVOV_GL_ENTRY_COUNT
 
 // The entries: all null until load_gl_entry_points fills them, never changed afterwards.
 // Slots 19 to 22 are required like the others but never called.
@@ -46,8 +48,6 @@ extern const char* const GlEntryNames[GlEntryCount];
 // Looks a GL function up by name; null means missing.
 typedef void* (*GlLookup)(const char* name);
 
-// Fills the table through the platform's lookup; 1 when all 23 were found, 0 at the first missing one.
-int load_gl_entry_points();
-// The same through a given lookup: slots before a missing one keep their pointers, it and later ones stay
-// null, and names after it are never asked for.
-int load_gl_entry_points_with(GlLookup lookup);
+// Fills the table through the lookup; 1 when all were found, 0 at the first missing one. Slots before a
+// missing one keep their pointers, it and later ones stay null, and names after it are never asked for.
+int load_gl_entry_points(GlEntryTable& table, GlLookup lookup);

@@ -1,5 +1,16 @@
-#include "app/platform.h"
 #include "app/window.h"
+
+#include "show/show_state.h"
+
+const WindowRequest ShowWindowRequest = {"ZAVOV", 1920, 1080, 32, 8, 32, WindowFullscreen, window_proc};
+
+int window_init() {
+    return show_platform().window_open(&Show.Window, ShowWindowRequest);
+}
+
+void window_end() {
+    show_platform().window_close(&Show.Window);
+}
 
 std::int64_t window_proc(const Platform& platform, const WindowMessage& message) {
     switch (message.Kind) {

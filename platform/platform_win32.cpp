@@ -1,11 +1,6 @@
 // The Win32 backend: the window class and full-screen display mode, the popup window with its pixel format
 // and WGL context, the message pump into the window procedure, timeGetTime, sndPlaySoundA and MessageBoxA.
-#include "app/gl_entry.h"
-#include "app/platform.h"
-#include "app/window.h"
-#include "audio/audio.h"
-#include "gpu/gpu.h"
-#include "render/render.h"
+#include "platform/platform.h"
 
 #include <windows.h>
 
@@ -15,18 +10,23 @@
 
 static const char WindowClassName[] = "OpenGL WinClass";
 
-// The handles of the run; one that was never obtained stays null, and window_end releases only the others.
+// What the backend keeps beside the caller's WindowInfo (which holds the window and the GL context).
 struct Win32Window {
-    HINSTANCE Instance; // the program's module, from GetModuleHandleA(NULL)
-    HDC DeviceContext;  // the window's own device context (the class has CS_OWNDC)
-    HGLRC GlContext;    // made current on the main thread for the whole run
-    HWND Window;        // the show window
+    HINSTANCE Instance;        // the program's module, from GetModuleHandleA(NULL)
+    HDC DeviceContext;         // the window's own device context (the class has CS_OWNDC)
+    WindowProcedure Procedure; // where the window's messages go
+    bool ModeChanged;          // the display mode was switched for a full-screen window
 };
 
 static Win32Window Win32;
 
-// The pixel format asked for, and passed to both ChoosePixelFormat and SetPixelFormat.
-static const PIXELFORMATDESCRIPTOR PixelFormat = {
+static HWND hwnd_of(const WindowInfo& info) {
+    return reinterpret_cast<HWND>(info.Window);
+}
+
+// The pixel format asked for, and passed to both ChoosePixelFormat and SetPixelFormat; window_open puts the
+// request's colour, alpha and depth bits in.
+static const PIXELFORMATDESCRIPTOR PixelFormatTemplate = {
     sizeof(PIXELFORMATDESCRIPTOR),                              // nSize: 40
     1,                                                          // nVersion
     PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER, // dwFlags: 0x25
@@ -57,7 +57,18 @@ static const PIXELFORMATDESCRIPTOR PixelFormat = {
 static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the pixel format request is 40 bytes");
 
 constexpr DWORD ExtendedStyle = WS_EX_APPWINDOW;
-constexpr DWORD WindowStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+
+static DWORD window_style(WindowStyle style) {
+    switch (style) {
+    case WindowFullscreen:
+        return WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    case WindowResizable:
+        return WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    case WindowHidden:
+        return WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    }
+    return WS_POPUP;
+}
 
 // A null answer is real here: WGL returns null for a name the context does not offer.
 // NOTE: some drivers answer a missing name with 1, 2, 3 or -1 instead of null; calling such an "entry" would
@@ -68,15 +79,12 @@ static void* wgl_lookup(const char* name) {
     return reinterpret_cast<void*>(entry);
 }
 
-int load_gl_entry_points() {
-    return load_gl_entry_points_with(wgl_lookup);
-}
-
 static LRESULT CALLBACK win32_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
-int window_init() {
+static int win32_window_open(WindowInfo* window, const WindowRequest& request) {
     Win32Window& info = Win32;
     info.Instance = GetModuleHandleA(nullptr);
+    info.Procedure = request.Procedure;
 
     WNDCLASSA window_class = {};
     window_class.style = CS_VREDRAW | CS_HREDRAW | CS_OWNDC;
@@ -87,62 +95,75 @@ int window_init() {
     window_class.hbrBackground = CreateSolidBrush(0);
     window_class.lpszClassName = WindowClassName;
     if (RegisterClassA(&window_class) == 0) return 0;
+    window->VideoStarted = 1;
 
-    DEVMODEA mode = {};
-    static_assert(sizeof mode == 156, "the display mode record is 156 bytes");
-    mode.dmSize = sizeof mode;
-    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
-    mode.dmBitsPerPel = DisplayBitsPerPixel;
-    mode.dmPelsWidth = WindowWidth;
-    mode.dmPelsHeight = WindowHeight;
-    if (ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) != DISP_CHANGE_SUCCESSFUL) return 0;
-
-    while (ShowCursor(FALSE) >= 0) {
+    const bool fullscreen = request.Style == WindowFullscreen;
+    if (fullscreen) {
+        DEVMODEA mode = {};
+        static_assert(sizeof mode == 156, "the display mode record is 156 bytes");
+        mode.dmSize = sizeof mode;
+        mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+        mode.dmBitsPerPel = static_cast<DWORD>(request.ColorBits);
+        mode.dmPelsWidth = static_cast<DWORD>(request.Width);
+        mode.dmPelsHeight = static_cast<DWORD>(request.Height);
+        info.ModeChanged = true;
+        if (ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) != DISP_CHANGE_SUCCESSFUL) return 0;
+        while (ShowCursor(FALSE) >= 0) {
+        }
     }
 
-    RECT rect = {0, 0, WindowWidth, WindowHeight};
-    AdjustWindowRectEx(&rect, WindowStyle, FALSE, ExtendedStyle);
+    const DWORD style = window_style(request.Style);
+    RECT rect = {0, 0, request.Width, request.Height};
+    AdjustWindowRectEx(&rect, style, FALSE, ExtendedStyle);
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
     // Centred on the screen; after the display switch that is (0, 0).
     const int x = (GetSystemMetrics(SM_CXSCREEN) - width) >> 1;
     const int y = (GetSystemMetrics(SM_CYSCREEN) - height) >> 1;
     // Visible from creation: there is no separate show or update call.
-    info.Window = CreateWindowExA(ExtendedStyle, WindowClassName, "ZAVOV", WindowStyle, x, y, width, height,
-                                  nullptr, nullptr, info.Instance, nullptr);
-    if (info.Window == nullptr) return 0;
+    HWND hwnd = CreateWindowExA(ExtendedStyle, WindowClassName, request.Title, style, x, y, width, height,
+                                nullptr, nullptr, info.Instance, nullptr);
+    if (hwnd == nullptr) return 0;
+    window->Window = reinterpret_cast<PlatformWindow*>(hwnd);
 
-    info.DeviceContext = GetDC(info.Window);
+    info.DeviceContext = GetDC(hwnd);
     if (info.DeviceContext == nullptr) return 0;
-    const int format = ChoosePixelFormat(info.DeviceContext, &PixelFormat);
+    PIXELFORMATDESCRIPTOR pixel_format = PixelFormatTemplate;
+    pixel_format.cColorBits = static_cast<BYTE>(request.ColorBits);
+    pixel_format.cAlphaBits = static_cast<BYTE>(request.AlphaBits);
+    pixel_format.cDepthBits = static_cast<BYTE>(request.DepthBits);
+    const int format = ChoosePixelFormat(info.DeviceContext, &pixel_format);
     if (format == 0) return 0;
-    if (!SetPixelFormat(info.DeviceContext, format, &PixelFormat)) return 0;
+    if (!SetPixelFormat(info.DeviceContext, format, &pixel_format)) return 0;
 
     // Made without an attribute list, so it is a compatibility context: fixed-function rectangles and
     // colours are drawn next to the shader programs.
-    info.GlContext = wglCreateContext(info.DeviceContext);
-    if (info.GlContext == nullptr) return 0;
-    return wglMakeCurrent(info.DeviceContext, info.GlContext) ? 1 : 0;
+    HGLRC context = wglCreateContext(info.DeviceContext);
+    if (context == nullptr) return 0;
+    window->Context = reinterpret_cast<PlatformContext*>(context);
+    return wglMakeCurrent(info.DeviceContext, context) ? 1 : 0;
 }
 
-void window_end() {
+static void win32_window_close(WindowInfo* window) {
     Win32Window& info = Win32;
-    if (info.GlContext != nullptr) {
+    if (window->Context != nullptr) {
         wglMakeCurrent(nullptr, nullptr);
-        wglDeleteContext(info.GlContext);
+        wglDeleteContext(reinterpret_cast<HGLRC>(window->Context));
+        window->Context = nullptr;
     }
-    if (info.DeviceContext != nullptr) ReleaseDC(info.Window, info.DeviceContext);
-    if (info.Window != nullptr) DestroyWindow(info.Window);
-    // The class and the display mode are undone whatever window_init reached, even after a failed first step.
+    if (info.DeviceContext != nullptr) ReleaseDC(hwnd_of(*window), info.DeviceContext);
+    info.DeviceContext = nullptr;
+    if (window->Window != nullptr) DestroyWindow(hwnd_of(*window));
+    window->Window = nullptr;
+    // The class and the display mode are undone whatever window_open reached, even after a failed first step.
     UnregisterClassA(WindowClassName, info.Instance);
-    ChangeDisplaySettingsA(nullptr, 0);
-    while (ShowCursor(TRUE) < 0) {
+    window->VideoStarted = 0;
+    if (info.ModeChanged) {
+        ChangeDisplaySettingsA(nullptr, 0);
+        while (ShowCursor(TRUE) < 0) {
+        }
+        info.ModeChanged = false;
     }
-}
-
-void window_swap() {
-    SwapBuffers(Win32.DeviceContext);
-    Sleep(1);
 }
 
 // The system message being handled, for default_proc; null outside the window procedure.
@@ -180,7 +201,9 @@ static LRESULT CALLBACK win32_window_proc(HWND window, UINT message, WPARAM wpar
     const RawMessage raw = {window, message, wparam, lparam};
     const RawMessage* outer = CurrentMessage;
     CurrentMessage = &raw;
-    const LRESULT result = LRESULT(window_proc(NativePlatform, translate_message(message, wparam, lparam)));
+    const WindowMessage translated = translate_message(message, wparam, lparam);
+    const LRESULT result = Win32.Procedure != nullptr ? LRESULT(Win32.Procedure(NativePlatform, translated))
+                                                      : DefWindowProcA(window, message, wparam, lparam);
     CurrentMessage = outer;
     return result;
 }
@@ -218,7 +241,12 @@ static unsigned win32_clock_ms() {
     return timeGetTime();
 }
 
-static void win32_present() {
+static void win32_sleep_ms(unsigned ms) {
+    Sleep(ms);
+}
+
+static void win32_present(const WindowInfo& window) {
+    (void)window;
     SwapBuffers(Win32.DeviceContext);
 }
 
@@ -242,18 +270,17 @@ static void win32_stop_memory_wave() {
 }
 
 const Platform NativePlatform = {
-    window_init,            //
-    window_end,             //
+    win32_window_open,      //
+    win32_window_close,     //
+    wgl_lookup,             //
     win32_peek_message,     //
     win32_post_quit,        //
     win32_default_proc,     //
     win32_set_viewport,     //
     win32_clock_ms,         //
-    win32_present,          //
-    win32_show_error,       //
+    win32_sleep_ms,         //
     win32_play_memory_wave, //
     win32_stop_memory_wave, //
-    intro_init,             //
-    music_start,            //
-    render_frame,           //
+    win32_show_error,       //
+    win32_present,          //
 };
