@@ -1,6 +1,14 @@
 #include "audio/audio.h"
 
-#include "audio/audio_layer.h"
+const AudioLayerCalls AudioLayerOperations = {
+    audio_init,                 //
+    audio_stream_create_file,   //
+    audio_stream_create_memory, //
+    audio_module_load,          //
+    audio_channel_play,         //
+    audio_channel_free,         //
+    audio_start,                //
+};
 
 // The channel of the in-memory WAVE, 0 when none plays. Like the rest of the layer's state it is kept out of
 // ShowState: it belongs to the player, which runs beside the show.
@@ -11,31 +19,39 @@ void init_audio_state(AudioState& state) {
 }
 
 int play_memory_wave(const unsigned char* image, int size) {
+    return play_memory_wave_on(AudioLayerOperations, image, size);
+}
+
+void stop_memory_wave() {
+    stop_memory_wave_on(AudioLayerOperations);
+}
+
+int play_memory_wave_on(const AudioLayerCalls& layer, const unsigned char* image, int size) {
     // The music normally opened the device already; this joins it, or opens it when the music could not.
-    if (!audio_init(AudioDefaultDevice, MusicRate, 0)) return 0;
+    if (!layer.init(AudioDefaultDevice, MusicRate, 0)) return 0;
     // A new sound replaces the one playing.
-    stop_memory_wave();
-    AudioHandle handle = audio_stream_create_memory(image, size);
+    stop_memory_wave_on(layer);
+    AudioHandle handle = layer.stream_create_memory(image, size);
     if (handle == 0) return 0;
-    audio_channel_play(handle, 1);
-    audio_start();
+    layer.channel_play(handle, 1);
+    layer.start();
     MemoryWave = handle;
     return 1;
 }
 
-void stop_memory_wave() {
-    if (MemoryWave != 0) audio_channel_free(MemoryWave);
+void stop_memory_wave_on(const AudioLayerCalls& layer) {
+    if (MemoryWave != 0) layer.channel_free(MemoryWave);
     MemoryWave = 0;
 }
 
-void music_start_from(AudioState& state, const char* path) {
+void music_start_from(AudioState& state, const AudioLayerCalls& layer, const char* path) {
     if (state.MusicStarted != 0) return;
-    if (!audio_init(AudioDefaultDevice, MusicRate, 0)) return;
-    AudioHandle handle = audio_stream_create_file(path, 0);
-    if (handle == 0) handle = audio_module_load(path, AudioModuleRamp | AudioModuleLoop, MusicRate);
+    if (!layer.init(AudioDefaultDevice, MusicRate, 0)) return;
+    AudioHandle handle = layer.stream_create_file(path, 0);
+    if (handle == 0) handle = layer.module_load(path, AudioModuleRamp | AudioModuleLoop, MusicRate);
     // NOTE: the layer stays initialised when neither loader takes the file: the silent WAVE still needs it.
     if (handle == 0) return;
-    audio_channel_play(handle, 1);
-    audio_start();
+    layer.channel_play(handle, 1);
+    layer.start();
     state.MusicStarted = 1;
 }

@@ -98,7 +98,6 @@ struct AudioLayer {
     int Rate;            // output frames per second
     unsigned Generation; // handed to the next channel created
     Channel Channels[AudioMaxChannels];
-    AudioCallLog Log;                       // the operations called since the last shutdown
     int Sum[MixChunkFrames * 2];            // the mix before clipping
     short Source[SourceChunkFrames * 2];    // decoded source frames, 16-bit stereo
     short ModuleFrames[MixChunkFrames * 2]; // one pass of module output
@@ -110,14 +109,6 @@ static AudioLayer Layer;
 // Read-ahead rings, one per slot; zero-initialised storage, so memory is only touched by slots in use.
 static unsigned char Rings[AudioMaxChannels][RingBytes];
 static ResampleBuffers Staging[AudioMaxChannels];
-
-static void log_call(AudioCall call, int result) {
-    AudioCallLog& log = Layer.Log;
-    if (log.Count >= AudioCallLogSize) return;
-    log.Calls[log.Count] = call;
-    log.Results[log.Count] = result;
-    ++log.Count;
-}
 
 static void lock_mixer() {
     if (Layer.Output == OutputDevice) output_lock();
@@ -495,9 +486,7 @@ static int open_output(int device, int rate, int flags) {
 }
 
 int audio_init(int device, int rate, int flags) {
-    int ready = open_output(device, rate, flags);
-    log_call(AudioCallInit, ready);
-    return ready;
+    return open_output(device, rate, flags);
 }
 
 int audio_init_offline(int rate) {
@@ -542,9 +531,7 @@ static AudioHandle open_file_stream(const char* path) {
 
 AudioHandle audio_stream_create_file(const char* path, int flags) {
     (void)flags; // no stream flags are defined: a stream plays once
-    AudioHandle handle = open_file_stream(path);
-    log_call(AudioCallStreamFile, int(handle));
-    return handle;
+    return open_file_stream(path);
 }
 
 static AudioHandle open_memory_stream(const unsigned char* image, long long size) {
@@ -569,9 +556,7 @@ static AudioHandle open_memory_stream(const unsigned char* image, long long size
 }
 
 AudioHandle audio_stream_create_memory(const unsigned char* image, long long size) {
-    AudioHandle handle = open_memory_stream(image, size);
-    log_call(AudioCallStreamMemory, int(handle));
-    return handle;
+    return open_memory_stream(image, size);
 }
 
 static AudioHandle open_module(const char* path, int flags, int rate) {
@@ -590,9 +575,7 @@ static AudioHandle open_module(const char* path, int flags, int rate) {
 }
 
 AudioHandle audio_module_load(const char* path, int flags, int rate) {
-    AudioHandle handle = open_module(path, flags, rate);
-    log_call(AudioCallModuleLoad, int(handle));
-    return handle;
+    return open_module(path, flags, rate);
 }
 
 static int play_channel(AudioHandle handle, int restart) {
@@ -619,9 +602,7 @@ static int play_channel(AudioHandle handle, int restart) {
 }
 
 int audio_channel_play(AudioHandle handle, int restart) {
-    int played = play_channel(handle, restart);
-    log_call(AudioCallPlay, played);
-    return played;
+    return play_channel(handle, restart);
 }
 
 int audio_channel_is_playing(AudioHandle handle) {
@@ -631,15 +612,12 @@ int audio_channel_is_playing(AudioHandle handle) {
 
 void audio_channel_free(AudioHandle handle) {
     Channel* channel = find_channel(handle);
-    log_call(AudioCallFree, channel != nullptr);
     if (channel) release_channel(*channel);
 }
 
 int audio_start() {
     // The output has pulled since it opened; there is nothing to resume.
-    int started = Layer.Output != OutputNone;
-    log_call(AudioCallStart, started);
-    return started;
+    return Layer.Output != OutputNone;
 }
 
 void audio_shutdown() {
@@ -649,9 +627,4 @@ void audio_shutdown() {
         if (channel.State.load() != ChannelFree) release_channel(channel);
     }
     Layer.Rate = 0;
-    Layer.Log.Count = 0;
-}
-
-const AudioCallLog& audio_call_log() {
-    return Layer.Log;
 }

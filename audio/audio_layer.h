@@ -17,24 +17,6 @@ constexpr int AudioModuleRamp = 0x200; // volume ramping on note starts and stop
 constexpr int AudioDefaultDevice = -1; // the system's default output device
 constexpr int AudioMaxChannels = 8;    // channels the table holds at once
 
-// Every public operation leaves one entry in the call log, so tests can check which ran and in what order.
-enum AudioCall {
-    AudioCallInit = 1,
-    AudioCallStreamFile = 2,
-    AudioCallStreamMemory = 3,
-    AudioCallModuleLoad = 4,
-    AudioCallPlay = 5,
-    AudioCallStart = 6,
-    AudioCallFree = 7,
-};
-
-constexpr int AudioCallLogSize = 64;
-struct AudioCallLog {
-    int Count;                     // entries written (stops growing at AudioCallLogSize)
-    int Calls[AudioCallLogSize];   // AudioCall values in the order they were made
-    int Results[AudioCallLogSize]; // what each call returned (handle, 1 or 0)
-};
-
 // Opens (or joins) the one output device at `rate` Hz and starts it running; 1 when the output is ready.
 int audio_init(int device, int rate, int flags);
 // Makes the layer ready without a device: nothing plays until the caller pulls frames with audio_mix.
@@ -58,5 +40,3 @@ int audio_start();
 void audio_mix(short* stereo, int frames);
 // Closes everything: channels, reader threads and the output device; for tests and tools.
 void audio_shutdown();
-// The operations called since the last audio_shutdown.
-const AudioCallLog& audio_call_log();

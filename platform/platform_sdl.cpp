@@ -3,6 +3,7 @@
 #include "platform/platform_sdl.h"
 
 #include "audio/audio.h"
+#include "platform/gl_features.h"
 #include "platform/platform.h"
 
 #include <SDL.h>
@@ -134,7 +135,12 @@ static void sdl_window_close(WindowInfo* info) {
     }
 }
 
+// NOTE: GLX answers non-null for any name, so the context's own version and extension strings decide
+// whether it offers the function; a name it does not offer is missing, as on a system whose look-up knows.
 static void* sdl_gl_lookup(const char* name) {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (!gl_function_offered(name, version, extensions)) return nullptr;
     return SDL_GL_GetProcAddress(name);
 }
 

@@ -15,7 +15,7 @@ struct Win32Window {
     HINSTANCE Instance;        // the program's module, from GetModuleHandleA(NULL)
     HDC DeviceContext;         // the window's own device context (the class has CS_OWNDC)
     WindowProcedure Procedure; // where the window's messages go
-    bool ModeChanged;          // the display mode was switched for a full-screen window
+    bool ModeChanged;          // a full-screen window was asked for: the display mode is restored at close
 };
 
 static Win32Window Win32;
@@ -94,11 +94,13 @@ static int win32_window_open(WindowInfo* window, const WindowRequest& request) {
     window_class.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     window_class.hbrBackground = CreateSolidBrush(0);
     window_class.lpszClassName = WindowClassName;
+    // Set before the first step that can fail: window_close restores the display mode and the cursor for a
+    // full-screen request whatever step was reached, a failed class registration included.
+    info.ModeChanged = request.Style == WindowFullscreen;
     if (RegisterClassA(&window_class) == 0) return 0;
     window->VideoStarted = 1;
 
-    const bool fullscreen = request.Style == WindowFullscreen;
-    if (fullscreen) {
+    if (info.ModeChanged) {
         DEVMODEA mode = {};
         static_assert(sizeof mode == 156, "the display mode record is 156 bytes");
         mode.dmSize = sizeof mode;
@@ -106,7 +108,6 @@ static int win32_window_open(WindowInfo* window, const WindowRequest& request) {
         mode.dmBitsPerPel = static_cast<DWORD>(request.ColorBits);
         mode.dmPelsWidth = static_cast<DWORD>(request.Width);
         mode.dmPelsHeight = static_cast<DWORD>(request.Height);
-        info.ModeChanged = true;
         if (ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) != DISP_CHANGE_SUCCESSFUL) return 0;
         while (ShowCursor(FALSE) >= 0) {
         }

@@ -4,43 +4,15 @@
 
 constexpr float FrameStepCap = 0.05f; // seconds: the longest step the spheres take in one frame
 
+static void play_body(SimState& sim, RenderState& render, int t);
+static GLuint slot_texture(const GpuState& gpu, float index);
+static void bind_linear(const GlEntryTable& gl, GLenum unit, GLuint texture);
+static void set_scene_samplers(const GlEntryTable& gl, GLuint program);
+static void set_post_samplers(const GlEntryTable& gl, GLuint program);
+
 void render_frame(const FrameTables& frame, int t) {
     prepare_frame(frame, t);
     draw_frame(frame, t);
-}
-
-void init_render_state(RenderState& state) {
-    (void)state;
-}
-
-// NOTE: texture_for_slot gives 0 (samples black) for an index outside the table or a slot whose image failed
-// to load, rather than reading past the table or binding a name nobody generated.
-static GLuint slot_texture(const GpuState& gpu, float index) {
-    return texture_for_slot(gpu, nearest_int(index));
-}
-
-// The mass-spring body's scene: its first frame bakes the whole body at once (bake_body leaves its last frame
-// in BodyVertices); every later frame in the window shows the baked frame for its time.
-static void play_body(SimState& sim, RenderState& render, int t) {
-    // Unsigned, so one comparison rejects times before the window; wrapping arithmetic keeps t near the
-    // bottom of the int range defined.
-    unsigned since_start = static_cast<unsigned>(t) - static_cast<unsigned>(BodyWindowStart);
-    if (since_start > BodyWindowLength) return;
-    if (!render.BodyBaked) {
-        prepare_body(sim);
-        render.BodyBaked = true;
-        add_body_velocity(sim.MassPoints, 4.0f, -2.0f, -4.0f);
-        bake_body(sim);
-        return;
-    }
-    unsigned frame = since_start / BodyFrameMs;
-    if (frame >= BakedFrameCount) return;
-    int count = sim.Body.Count < BodyVertexCapacity ? sim.Body.Count : BodyVertexCapacity;
-    for (int v = 0; v < count; v++) {
-        sim.Body.Vertices[v][0] = sim.Baked.Frames[frame][v][0];
-        sim.Body.Vertices[v][1] = sim.Baked.Frames[frame][v][1];
-        sim.Body.Vertices[v][2] = sim.Baked.Frames[frame][v][2];
-    }
 }
 
 void prepare_frame(const FrameTables& frame, int t) {
@@ -85,18 +57,28 @@ void prepare_frame(const FrameTables& frame, int t) {
     }
 }
 
-// The scene programs' samplers on their units: the previous finished frame, then the two texture slots.
-static void set_scene_samplers(const GlEntryTable& gl, GLuint program) {
-    gl.glUniform1i(gl.glGetUniformLocation(program, "texture"), 0);
-    gl.glUniform1i(gl.glGetUniformLocation(program, "texture2"), 1);
-    gl.glUniform1i(gl.glGetUniformLocation(program, "texture3"), 2);
-}
-
-// The post program's samplers on their units: the scene target, the previous finished frame, the logo.
-static void set_post_samplers(const GlEntryTable& gl, GLuint program) {
-    gl.glUniform1i(gl.glGetUniformLocation(program, "renderedTexture"), 0);
-    gl.glUniform1i(gl.glGetUniformLocation(program, "backBuffer"), 1);
-    gl.glUniform1i(gl.glGetUniformLocation(program, "logoTexture"), 2);
+// The mass-spring body's scene: its first frame bakes the whole body at once (bake_body leaves its last frame
+// in BodyVertices); every later frame in the window shows the baked frame for its time.
+static void play_body(SimState& sim, RenderState& render, int t) {
+    // Unsigned, so one comparison rejects times before the window; wrapping arithmetic keeps t near the
+    // bottom of the int range defined.
+    unsigned since_start = static_cast<unsigned>(t) - static_cast<unsigned>(BodyWindowStart);
+    if (since_start > BodyWindowLength) return;
+    if (!render.BodyBaked) {
+        prepare_body(sim);
+        render.BodyBaked = true;
+        add_body_velocity(sim.MassPoints, 4.0f, -2.0f, -4.0f);
+        bake_body(sim);
+        return;
+    }
+    unsigned frame = since_start / BodyFrameMs;
+    if (frame >= BakedFrameCount) return;
+    int count = sim.Body.Count < BodyVertexCapacity ? sim.Body.Count : BodyVertexCapacity;
+    for (int v = 0; v < count; v++) {
+        sim.Body.Vertices[v][0] = sim.Baked.Frames[frame][v][0];
+        sim.Body.Vertices[v][1] = sim.Baked.Frames[frame][v][1];
+        sim.Body.Vertices[v][2] = sim.Baked.Frames[frame][v][2];
+    }
 }
 
 void draw_frame(const FrameTables& frame, int t) {
@@ -144,15 +126,6 @@ void draw_frame(const FrameTables& frame, int t) {
     post_process(frame, t);
 }
 
-// Binds a texture on a unit and samples it linearly from here on.
-static void bind_linear(const GlEntryTable& gl, GLenum unit, GLuint texture) {
-    gl.glActiveTexture(unit);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-}
-
 void post_process(const FrameTables& frame, int t) {
     const GlEntryTable& gl = frame.Gl;
     const ShowParams& params = frame.Timeline.Params;
@@ -190,6 +163,39 @@ void post_process(const FrameTables& frame, int t) {
     gl.glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, frame.Gpu.FeedbackTexture);
     glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F_ARB, 0, 0, SceneTargetWidth, SceneTargetHeight, 0);
+}
+
+void init_render_state(RenderState& state) {
+    (void)state;
+}
+
+// NOTE: texture_for_slot gives 0 (samples black) for an index outside the table or a slot whose image failed
+// to load, rather than reading past the table or binding a name nobody generated.
+static GLuint slot_texture(const GpuState& gpu, float index) {
+    return texture_for_slot(gpu, nearest_int(index));
+}
+
+// Binds a texture on a unit and samples it linearly from here on.
+static void bind_linear(const GlEntryTable& gl, GLenum unit, GLuint texture) {
+    gl.glActiveTexture(unit);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
+
+// The scene programs' samplers on their units: the previous finished frame, then the two texture slots.
+static void set_scene_samplers(const GlEntryTable& gl, GLuint program) {
+    gl.glUniform1i(gl.glGetUniformLocation(program, "texture"), 0);
+    gl.glUniform1i(gl.glGetUniformLocation(program, "texture2"), 1);
+    gl.glUniform1i(gl.glGetUniformLocation(program, "texture3"), 2);
+}
+
+// The post program's samplers on their units: the scene target, the previous finished frame, the logo.
+static void set_post_samplers(const GlEntryTable& gl, GLuint program) {
+    gl.glUniform1i(gl.glGetUniformLocation(program, "renderedTexture"), 0);
+    gl.glUniform1i(gl.glGetUniformLocation(program, "backBuffer"), 1);
+    gl.glUniform1i(gl.glGetUniformLocation(program, "logoTexture"), 2);
 }
 
 // A driver may compile a program only at its first draw, and again whenever the formats, filters or wrap

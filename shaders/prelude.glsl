@@ -1,6 +1,6 @@
 // Shared code of the scene programs: the build joins this text in front of every scene fragment text.
-// A scene file defines the four hooks declared below (sceneIntersect, sceneMaterial, sceneSky and main)
-// and calls renderPixel from main; everything else lives here.
+// A scene file defines the five hooks declared below (sceneIntersect, sceneMaterial, sceneSky, sceneAmbient
+// and main) and calls renderPixel from main; everything else lives here.
 
 #ifndef SAMPLES
 #define SAMPLES 1
@@ -20,8 +20,9 @@ uniform vec3 campos;           // unused by the show (zero): cameras are built f
 uniform vec3 camtar;           // unused by the show (zero)
 uniform vec3 camup;            // unused by the show ((0, 1, 0))
 
-varying vec4 groupBound[8];    // from the vertex stage: bounding sphere of clump g (32 spheres)
-varying vec4 sphereOrder[22];  // from the vertex stage: sphere numbers in clump order, three per float
+varying vec4 groupBox[8];      // from the vertex stage: boxes of the 16 groups of 16 spheres, packed steps
+varying vec4 sphereOrder[22];  // from the vertex stage: sphere numbers in group order, three per float, and
+                               // the heap's box in the last two floats
 
 const float PI = 3.14159265;
 const float FAR = 1e4;         // "no hit" distance, world units
@@ -52,6 +53,7 @@ struct Mat {
 void sceneIntersect(vec3 ro, vec3 rd, inout Hit h);
 Mat sceneMaterial(Hit h, vec3 p, vec3 rd);
 vec3 sceneSky(vec3 rd);
+vec3 sceneAmbient(vec3 n); // the sky's light on a surface facing n: smooth, without stars or planets
 
 // Lighting a scene sets in main before renderPixel.
 vec3 sunDir = vec3(0.0, 1.0, 0.0);   // unit direction toward the sun
@@ -60,8 +62,7 @@ float sunSpread = 0.03;              // sun disc radius, radians: soft shadows
 vec3 fogColor = vec3(0.0);           // radiance of the haze that thickens with distance
 float fogDensity = 0.0;              // haze per world unit
 bool anyHit = false;                 // shadow queries: any hit will do, so stop looking after the first
-float bounceReach = 8.0;             // how far diffuse bounce rays look, world units
-int bounces = 2;                     // path length: the camera ray plus bounces - 1 bounces
+int bounces = 2;                     // 1: no shadow or reflection rays, only the camera ray
 
 // ---- random numbers: a per-pixel, per-frame, per-draw stream from a float hash
 
@@ -135,40 +136,74 @@ void hitSphere(float n, vec3 ro, vec3 rd, inout Hit h)
     }
 }
 
-// The spheres, clump bounds first: a clump's inner loop runs 0 times unless the ray meets its bound nearer
-// than the best hit so far. The trip count must vary for the skip to pay on SIMD rasterisers, which run
-// both sides of an `if`. Clump g is slots 32g .. 32g+31 of the sorted order, stored three to a float; the
-// loop walks the whole floats that cover it, testing at most two neighbours' spheres too.
+// Three 8-bit steps packed as x + 256 y + 65536 z.
+vec3 unpack3(float f)
+{
+    float z = floor(f / 65536.0);
+    float r = f - z * 65536.0;
+    float y = floor(r / 256.0);
+    return vec3(r - y * 256.0, y, z);
+}
+
+// Entry and exit distance of the ray through a box; entry > exit when it misses.
+vec2 slab(vec3 ro, vec3 inv, vec3 bmin, vec3 bmax)
+{
+    vec3 t0 = (bmin - ro) * inv;
+    vec3 t1 = (bmax - ro) * inv;
+    vec3 tn = min(t0, t1);
+    vec3 tf = max(t0, t1);
+    return vec2(max(max(tn.x, tn.y), tn.z), min(min(tf.x, tf.y), tf.z));
+}
+
+// 1 / rd without infinities: a zero (or negative zero) component becomes a huge finite slope, so a box edge
+// never gives 0 * inf.
+vec3 safeInverse(vec3 rd)
+{
+    vec3 a = max(abs(rd), vec3(1e-9));
+    return vec3(rd.x < 0.0 ? -1.0 : 1.0, rd.y < 0.0 ? -1.0 : 1.0, rd.z < 0.0 ? -1.0 : 1.0) / a;
+}
+
+// The three spheres of one order word.
+void hitWord(float f, vec3 ro, vec3 rd, inout Hit h)
+{
+    // Whole numbers up to 2^24: above 2^23 adding 0.5 would round an odd value up to the next one.
+    f = floor(f + 0.25);
+    float upper = floor(f / 256.0);
+    hitSphere(f - upper * 256.0, ro, rd, h);
+    float top = floor(upper / 256.0);
+    hitSphere(upper - top * 256.0, ro, rd, h);
+    hitSphere(top, ro, rd, h);
+}
+
+// The spheres, group boxes first: a group's spheres sit in a loop that runs 0 times unless the ray meets
+// its box nearer than the best hit so far. The trip count must vary for the skip to pay on SIMD rasterisers,
+// which run both sides of an `if`. Group g is ranks 16g .. 16g+15 of the sorted order, stored three to a
+// float; the words that cover it hold up to two neighbours' spheres too, and testing those changes nothing.
+// Every index below is a constant once the group loop unrolls, so no varying is read through a computed
+// index.
 void hitSpheres(vec3 ro, vec3 rd, inout Hit h)
 {
-    // Clump g sits roughly in octant g of the heap (x, y, z halves as bits 1, 2, 4): visiting the octants
-    // the ray enters first lets the nearest hit cut the distance test for the rest.
-    vec3 flip = step(rd, vec3(0.0));
-    // NOTE: an unknown trip count keeps the compiler from unrolling the clump loop into each caller.
-    int clumps = int(min(8.0, resolution.x));
-    for (int k = 0; k < clumps; k++) {
-        vec3 bits = vec3(mod(float(k), 2.0), mod(floor(float(k) * 0.5), 2.0), floor(float(k) * 0.25));
-        int g = int(dot(abs(bits - flip), vec3(1.0, 2.0, 4.0)));
-        vec4 b = groupBound[g];
-        vec3 oc = ro - b.xyz;
-        float q = dot(oc, rd);
-        float d = q * q - dot(oc, oc) + b.w * b.w;
-        float sq = sqrt(max(d, 0.0));
-        int first = (g * 32) / 3;
-        bool open = !(anyHit && h.id != ID_NONE);
-        int n = (open && d > 0.0 && sq - q > 0.0 && -q - sq < h.t) ? (g * 32 + 31) / 3 - first + 1 : 0;
-        for (int j = 0; j < n; j++) {
-            int w = first + j;
-            int v = w / 4;
-            vec4 word4 = sphereOrder[v];
-            float f = dot(word4, vec4(equal(vec4(float(w - v * 4)), vec4(0.0, 1.0, 2.0, 3.0))));
-            // Whole numbers up to 2^24: above 2^23 adding 0.5 would round an odd value up to the next one.
-            f = floor(f + 0.25);
-            float upper = floor(f / 256.0);
-            hitSphere(f - upper * 256.0, ro, rd, h);
-            float top = floor(upper / 256.0);
-            hitSphere(upper - top * 256.0, ro, rd, h);
-            hitSphere(top, ro, rd, h);
+    vec3 inv = safeInverse(rd);
+    vec3 heapLo = unpack3(sphereOrder[21].z) * (128.0 / 255.0) - 64.0;
+    vec3 heapHi = unpack3(sphereOrder[21].w) * (128.0 / 255.0) - 64.0;
+    vec2 heap = slab(ro, inv, heapLo, heapHi);
+    bool open = !(anyHit && h.id != ID_NONE);
+    int inside = (open && heap.x <= heap.y && heap.y > 0.0 && heap.x < h.t) ? 1 : 0;
+    vec3 stride = (heapHi - heapLo) * (1.0 / 255.0);
+    for (int a = 0; a < inside; a++) {
+        for (int g = 0; g < 16; g++) {
+            vec4 pair = groupBox[g / 2];
+            vec2 corners = (g - (g / 2) * 2) == 0 ? pair.xy : pair.zw;
+            vec2 span = slab(ro, inv, heapLo + unpack3(corners.x) * stride, heapLo + unpack3(corners.y) * stride);
+            open = !(anyHit && h.id != ID_NONE);
+            int n = (open && span.x <= span.y && span.y > 0.0 && span.x < h.t) ? 1 : 0;
+            for (int k = 0; k < n; k++) {
+                for (int w = (g * 16) / 3; w <= (g * 16 + 15) / 3; w++) {
+                    vec4 word4 = sphereOrder[w / 4];
+                    int c = w - (w / 4) * 4;
+                    hitWord(c == 0 ? word4.x : (c == 1 ? word4.y : (c == 2 ? word4.z : word4.w)), ro, rd, h);
+                }
+            }
         }
     }
 }
@@ -313,6 +348,24 @@ vec4 planet(vec3 rd, vec3 dir, float radius, float spin)
 }
 
 // ---- shading
+//
+// One camera ray per pixel (two in the richest build) finds the surface; everything after it is cheap:
+// the sun through one soft shadow ray, the sky through an ambient term darkened by the spheres nearby, the
+// glowing spheres through light picked from those same neighbours, and one reflection ray only where the
+// surface mirrors strongly. SAMPLES buys more picks of glowing neighbours and more camera rays, never whole
+// paths, so a richer build costs little more than the cheapest one.
+
+// One camera ray per ten samples, at least one: a render with many samples converges to what the cheap
+// builds estimate.
+#define CAMERA_RAYS (SAMPLES >= 20 ? SAMPLES / 10 : 1)
+#if SAMPLES >= 5
+#define GLOW_PICKS 4
+const float NEAR_REACH = 2.0; // neighbours farther than this (world units) neither hide the sky nor light p
+#else
+#define GLOW_PICKS 1
+const float NEAR_REACH = 1.2;
+#endif
+const float REFLECT_FROM = 0.15; // Fresnel weight above which a reflection ray is traced
 
 // Sun light arriving at p with normal n, through a soft shadow ray. The query sits in a loop of 0 or 1
 // trips: SIMD rasterisers run both sides of an `if`, but leave a loop that no lane enters.
@@ -334,75 +387,152 @@ vec3 sunLight(vec3 p, vec3 n)
     return light;
 }
 
+// Schlick's term; cosT is clamped because a normal a little longer than 1 would give pow of a negative.
 float fresnel(float cosT, float f0)
 {
-    return f0 + (1.0 - f0) * pow(1.0 - cosT, 5.0);
+    return f0 + (1.0 - f0) * pow(clamp(1.0 - cosT, 0.0, 1.0), 5.0);
 }
 
-// One light path from ro along rd: camera ray plus up to bounces - 1 bounces, sun sampled at every diffuse hit.
-vec3 radiance(vec3 ro, vec3 rd)
+// One neighbour seen from p (normal n): w is the share of the cosine-weighted sky it covers (its solid
+// angle over pi, times the cosine), 0 for the sphere p lies on. Four weighted reservoirs keep a glowing
+// candidate each: a sphere replaces a reservoir's pick with probability w / total so far.
+void nearSphere(float n0, vec3 p, vec3 n, vec4 u, inout float total, inout vec4 picks)
 {
-    vec3 acc = vec3(0.0);
-    vec3 thr = vec3(1.0);
-    bool specular = true; // the last bounce was a mirror one, so the sun disc may be seen directly
-    // The sky is looked up once, after the walk, for the ray that escaped: SIMD rasterisers would otherwise
-    // evaluate it at every vertex for every pixel.
-    vec3 skyWeight = vec3(0.0);
-    vec3 skyDir = rd;
-    float sunDisc = 0.0;
-    for (int b = 0; b < bounces; b++) {
-        Hit h;
-        // Diffuse bounces look only this far: what lies beyond is the sky's business. Far from the heap
-        // whole blocks of pixels then skip the spheres, and the light lost that way is faint.
-        h.t = specular ? FAR : bounceReach;
-        h.id = ID_NONE;
-        h.uv = vec2(0.0);
-        sceneIntersect(ro, rd, h);
-        if (h.id == ID_NONE) {
-            skyWeight = thr;
-            skyDir = rd;
-            sunDisc = specular ? 15.0 : 0.0;
-            break;
-        }
-        vec3 p = ro + rd * h.t;
-        float fog = exp(-h.t * fogDensity);
-        acc += thr * (1.0 - fog) * fogColor;
-        thr *= fog;
-        Mat m = sceneMaterial(h, p, rd);
-        acc += thr * m.emit;
-        float cosT = max(dot(-rd, h.n), 0.0);
-        float f = mix(fresnel(cosT, 0.04), 1.0, m.metal);
-        ro = p + h.n * EPS * 4.0;
-        bool glossy = rnd() < f;
-        // The sun: through a shadow ray at diffuse vertices, except the last vertex of a path, which takes it
-        // unshadowed: a shadow ray there is an incoherent query that costs as much as the rest of the path,
-        // for light already dimmed by a bounce.
-        bool last = b + 1 >= bounces;
-        int shadowRays = (!glossy && !last) ? 1 : 0;
-        for (int k = 0; k < shadowRays; k++)
-            acc += thr * m.albedo * sunLight(ro, h.n);
-        if (!glossy && last)
-            acc += thr * m.albedo * sunCol * max(dot(h.n, sunDir), 0.0) * 0.7;
-        if (glossy) {
-            // Glossy lobe: a mirror direction widened by the roughness. The sun's highlight is added directly,
-            // unshadowed: a path rarely finds the small disc by itself.
-            vec3 r = reflect(rd, h.n);
-            float e = 2.0 / (m.rough * m.rough + 0.002);
-            vec3 tint = mix(vec3(1.0), m.albedo, m.metal);
-            acc += thr * tint * sunCol * pow(max(dot(r, sunDir), 0.0), e) * (e + 2.0) * 0.01;
-            rd = normalize(mix(r, cosineDir(h.n), m.rough * m.rough));
-            if (dot(rd, h.n) < 0.0)
-                rd = r;
-            thr *= mix(vec3(1.0), m.albedo, m.metal);
-            specular = m.rough < 0.2;
-        } else {
-            rd = cosineDir(h.n);
-            thr *= m.albedo;
-            specular = false;
+    vec4 s = spherePos[int(n0)];
+    vec3 v = s.xyz - p;
+    float d2 = max(dot(v, v), 1e-6);
+    float r2 = s.w * s.w;
+    float w = d2 > r2 * 1.05 ? max(dot(n, v), 0.0) * inversesqrt(d2) * min(r2 / d2, 1.0) : 0.0;
+    total += w;
+    vec4 r = fract(u + n0 * 0.618034);
+    picks = mix(picks, vec4(n0), vec4(lessThan(r * total, vec4(w))));
+}
+
+void nearWord(float f, vec3 p, vec3 n, vec4 u, inout float total, inout vec4 picks)
+{
+    f = floor(f + 0.25);
+    float upper = floor(f / 256.0);
+    nearSphere(f - upper * 256.0, p, n, u, total, picks);
+    float top = floor(upper / 256.0);
+    nearSphere(upper - top * 256.0, p, n, u, total, picks);
+    nearSphere(top, p, n, u, total, picks);
+}
+
+// The spheres around p: returns the share of the cosine-weighted sky they hide (summed, may pass 1) and
+// four sphere numbers picked in proportion to their share (-1 where none). Only groups whose box lies
+// within NEAR_REACH of p are visited.
+float nearSpheres(vec3 p, vec3 n, out vec4 picks)
+{
+    vec3 heapLo = unpack3(sphereOrder[21].z) * (128.0 / 255.0) - 64.0;
+    vec3 heapHi = unpack3(sphereOrder[21].w) * (128.0 / 255.0) - 64.0;
+    vec3 stride = (heapHi - heapLo) * (1.0 / 255.0);
+    vec4 u = vec4(rnd(), rnd(), rnd(), rnd());
+    float total = 0.0;
+    picks = vec4(-1.0);
+    vec3 gap = max(max(heapLo - p, p - heapHi), 0.0);
+    int inside = dot(gap, gap) < NEAR_REACH * NEAR_REACH ? 1 : 0;
+    for (int a = 0; a < inside; a++) {
+        for (int g = 0; g < 16; g++) {
+            vec4 pair = groupBox[g / 2];
+            vec2 corners = (g - (g / 2) * 2) == 0 ? pair.xy : pair.zw;
+            vec3 bmin = heapLo + unpack3(corners.x) * stride;
+            vec3 bmax = heapLo + unpack3(corners.y) * stride;
+            vec3 d = max(max(bmin - p, p - bmax), 0.0);
+            int trips = dot(d, d) < NEAR_REACH * NEAR_REACH ? 1 : 0;
+            for (int k = 0; k < trips; k++) {
+                for (int w = (g * 16) / 3; w <= (g * 16 + 15) / 3; w++) {
+                    vec4 word4 = sphereOrder[w / 4];
+                    int c = w - (w / 4) * 4;
+                    nearWord(c == 0 ? word4.x : (c == 1 ? word4.y : (c == 2 ? word4.z : word4.w)), p, n, u, total,
+                             picks);
+                }
+            }
         }
     }
-    vec3 sun = sunCol * smoothstep(cos(sunSpread * 0.35), cos(sunSpread * 0.25), dot(skyDir, sunDir)) * sunDisc;
-    return acc + skyWeight * (sceneSky(skyDir) + sun);
+    return total;
+}
+
+// Light that the glowing neighbours throw on p: each pick stands for all of them (weighted by the share
+// it was picked with), and the picks are averaged.
+vec3 glowFrom(vec4 picks, float total, vec3 p)
+{
+    vec3 sum = vec3(0.0);
+    for (int k = 0; k < GLOW_PICKS; k++) {
+        float id = k == 0 ? picks.x : (k == 1 ? picks.y : (k == 2 ? picks.z : picks.w));
+        int trips = id >= 0.0 ? 1 : 0;
+        for (int j = 0; j < trips; j++) {
+            Hit g;
+            g.id = int(id);
+            g.t = 1.0;
+            g.n = vec3(0.0, 1.0, 0.0);
+            g.uv = vec2(0.0);
+            vec3 c = spherePos[g.id].xyz;
+            sum += sceneMaterial(g, c, normalize(c - p)).emit;
+        }
+    }
+    return sum * (total / float(GLOW_PICKS));
+}
+
+// The look of one camera ray: returns radiance; sets skyDir and skyWeight when the sky shows through
+// (directly or in the reflection), which the caller looks up once.
+vec3 shadeCamera(vec3 ro, vec3 rd, inout vec3 skyDir, inout vec3 skyWeight)
+{
+    Hit h;
+    h.t = FAR;
+    h.id = ID_NONE;
+    h.uv = vec2(0.0);
+    sceneIntersect(ro, rd, h);
+    if (h.id == ID_NONE) {
+        skyDir = rd;
+        skyWeight = vec3(1.0);
+        return sunCol * smoothstep(cos(sunSpread * 0.35), cos(sunSpread * 0.25), dot(rd, sunDir)) * 15.0;
+    }
+    vec3 p = ro + rd * h.t;
+    float fog = exp(-h.t * fogDensity);
+    Mat m = sceneMaterial(h, p, rd);
+    vec3 n = h.n;
+    vec3 q = p + n * EPS * 4.0;
+    float f = mix(fresnel(max(dot(-rd, n), 0.0), 0.04), 1.0, m.metal);
+    vec3 tint = mix(vec3(1.0), m.albedo, m.metal);
+    bool secondary = bounces >= 2;
+    vec3 sun = secondary ? sunLight(q, n) : sunCol * max(dot(n, sunDir), 0.0);
+    vec4 picks;
+    float hidden = nearSpheres(q, n, picks);
+    vec3 around = sceneAmbient(n) * exp(-hidden) + glowFrom(picks, hidden, q);
+    vec3 col = m.emit + m.albedo * (1.0 - f) * (sun + around);
+    // The sun's highlight, through the same shadow as the diffuse light.
+    vec3 r = reflect(rd, n);
+    float e = 2.0 / (m.rough * m.rough + 0.002);
+    float nl = max(dot(n, sunDir), 1e-3);
+    col += f * tint * sun / nl * pow(max(dot(r, sunDir), 0.0), e) * (e + 2.0) * 0.01;
+    // The reflection: traced where the surface mirrors strongly, the ambient term elsewhere.
+    vec3 reflected = sceneAmbient(r) * exp(-hidden);
+    int trips = (secondary && f > REFLECT_FROM) ? 1 : 0;
+    for (int k = 0; k < trips; k++) {
+        vec3 d = normalize(mix(r, cosineDir(n), m.rough * m.rough));
+        d = dot(d, n) < 0.0 ? r : d;
+        Hit g;
+        g.t = FAR;
+        g.id = ID_NONE;
+        g.uv = vec2(0.0);
+        sceneIntersect(q, d, g);
+        if (g.id == ID_NONE) {
+            skyDir = d;
+            skyWeight = f * tint * fog;
+            float disc = m.rough < 0.2 ? 15.0 : 0.0;
+            reflected = sunCol * smoothstep(cos(sunSpread * 0.35), cos(sunSpread * 0.25), dot(d, sunDir)) * disc;
+        } else {
+            vec3 p2 = q + d * g.t;
+            Mat m2 = sceneMaterial(g, p2, d);
+            // Lit without a shadow ray; a metal seen in a mirror shows only its own faint sheen.
+            float lit = max(dot(g.n, sunDir), 0.0) * 0.7;
+            reflected = m2.emit + m2.albedo * (1.0 - 0.85 * m2.metal) * (sunCol * lit + sceneAmbient(g.n) * 0.6);
+            float fog2 = exp(-g.t * fogDensity);
+            reflected = mix(fogColor, reflected, fog2);
+        }
+    }
+    col += f * tint * reflected;
+    return mix(fogColor, col, fog);
 }
 
 // Camera looking from eye at target; p is the pixel in -aspect..aspect by -1..1, zoom the focal length in
@@ -416,15 +546,28 @@ vec3 cameraDir(vec3 eye, vec3 target, float roll, float zoom, vec2 p, out vec3 r
     return normalize(p.x * right + p.y * up + zoom * f);
 }
 
-// Renders this pixel: SAMPLES paths with pixel jitter and a thin lens (aperture radius and focus distance in
-// world units; aperture 0 is a pinhole). Writes linear radiance; the post pass grades it.
+// The pixel's value averaged with its two neighbours across the 2 x 2 block that the rasteriser shades
+// together: the screen-space derivatives are those neighbours' differences, so this triples the samples
+// behind every pixel for the cost of a blur of about one pixel.
+vec3 shareWithNeighbours(vec3 c)
+{
+    float sx = mod(floor(gl_FragCoord.x), 2.0) < 0.5 ? 1.0 : -1.0;
+    float sy = mod(floor(gl_FragCoord.y), 2.0) < 0.5 ? 1.0 : -1.0;
+    return c + (sx * dFdx(c) + sy * dFdy(c)) * (1.0 / 3.0);
+}
+
+// Renders this pixel: CAMERA_RAYS rays with pixel jitter and a thin lens (aperture radius and focus
+// distance in world units; aperture 0 is a pinhole). Writes linear radiance; the post pass grades it.
 vec3 renderPixel(vec3 eye, vec3 target, float roll, float zoom, float aperture, float focus)
 {
     seedPixel(time * 60.0);
     vec3 sum = vec3(0.0);
-    // NOTE: a trip count the compiler cannot know keeps it from unrolling the whole tracer SAMPLES times,
-    // which takes seconds to compile on a CPU rasteriser.
-    int count = int(min(float(SAMPLES), resolution.x));
+    // The sky is looked up once, after the rays, for the direction that reached it: SIMD rasterisers
+    // would otherwise evaluate it for every pixel at every place it is asked for.
+    vec3 skySum = vec3(0.0);
+    // NOTE: a trip count the compiler cannot know keeps it from unrolling the whole tracer, which takes
+    // seconds to compile on a CPU rasteriser.
+    int count = int(min(float(CAMERA_RAYS), resolution.x));
     for (int s = 0; s < count; s++) {
         vec2 jit = vec2(rnd(), rnd()) - 0.5;
         vec2 p = (2.0 * (gl_FragCoord.xy + jit) - resolution) / resolution.y;
@@ -434,9 +577,21 @@ vec3 renderPixel(vec3 eye, vec3 target, float roll, float zoom, float aperture, 
         vec3 fp = eye + rd * focus / dot(rd, normalize(target - eye));
         vec2 lens = diskPoint() * aperture;
         vec3 ro = eye + right * lens.x + up * lens.y;
-        sum += radiance(ro, normalize(fp - ro));
+        vec3 skyDir = rd;
+        vec3 skyWeight = vec3(0.0);
+        sum += shadeCamera(ro, normalize(fp - ro), skyDir, skyWeight);
+        int trips = dot(skyWeight, skyWeight) > 0.0 ? 1 : 0;
+        for (int k = 0; k < trips; k++)
+            skySum += skyWeight * sceneSky(skyDir);
     }
-    return sum / float(SAMPLES);
+    return shareWithNeighbours((sum + skySum) / float(CAMERA_RAYS));
+}
+
+// The light of a sky that runs from `horizon` to `zenith` on a surface facing n: a surface facing up sees
+// mostly the upper sky, one facing sideways half of it, one facing down almost none.
+vec3 skyLight(vec3 horizon, vec3 zenith, vec3 n)
+{
+    return mix(horizon, zenith, 0.5 + 0.3 * n.y) * (0.55 + 0.45 * n.y);
 }
 
 // Per-sphere random numbers, stable over the show: 0..1.

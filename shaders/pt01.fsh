@@ -24,6 +24,11 @@ vec3 sceneSky(vec3 rd)
     return vec3(0.01, 0.012, 0.03) + stars(rd) * 0.3;
 }
 
+vec3 sceneAmbient(vec3 n)
+{
+    return vec3(0.01, 0.012, 0.03) * (0.55 + 0.45 * n.y);
+}
+
 void main()
 {
     sunDir = normalize(vec3(0.3, 0.8, 0.4));

@@ -1,12 +1,18 @@
 // Full-screen rectangle for every scene program. Besides passing the corner through, the vertex stage
 // builds the spheres' acceleration structure: it sorts the 256 spheres along a space-filling curve over
-// their bounding box (4 x 4 x 4 cells), so that each run of 32 in that order is a compact clump (roughly
-// one octant), and hands the fragment stage the order and one bounding sphere per clump. It runs four times
-// per frame, so the sort costs nothing there, while a ray that misses a clump's bound skips its 32 spheres.
+// their bounding box (4 x 4 x 4 cells), so that each run of 16 in that order is a compact group, and hands
+// the fragment stage the order and one tight box per group. It runs four times per frame, so the sort costs
+// nothing there, while a ray that misses a group's box skips its 16 spheres.
 uniform vec4 spherePos[256]; // xyz centre, w radius, world units
 
-varying vec4 groupBound[8];   // xyz centre, w radius of the sphere enclosing clump g
-varying vec4 sphereOrder[22]; // sphere numbers by rank, three per float (n0 + 256 n1 + 65536 n2)
+// Boxes of the 16 groups, two groups a vec4: each group's minimum and maximum corner as three 8-bit steps
+// across the heap's box (x + 256 y + 65536 z), min rounded down and max up so the box only grows.
+varying vec4 groupBox[8];
+// Sphere numbers by rank, three per float (n0 + 256 n1 + 65536 n2); the last two floats hold the heap's
+// box as 8-bit steps over -64..64 world units (min rounded down, max up).
+varying vec4 sphereOrder[22];
+
+const float WORLD = 64.0; // the heap's box is stored within -WORLD..WORLD on every axis
 
 // Curve cell of sphere i, 0..63: the bits of its cell numbers 0..3 along x, y and z interleaved.
 int curveCell(int i, vec3 boundsLo, vec3 cellSize)
@@ -17,15 +23,30 @@ int curveCell(int i, vec3 boundsLo, vec3 cellSize)
     return int(dot(lo, vec3(1.0, 2.0, 4.0)) + dot(hi, vec3(8.0, 16.0, 32.0)));
 }
 
+float pack3(vec3 steps)
+{
+    return dot(steps, vec3(1.0, 256.0, 65536.0));
+}
+
 void main()
 {
     gl_Position = gl_Vertex;
     vec3 lo = vec3(1e9);
     vec3 hi = vec3(-1e9);
+    vec3 reachLo = vec3(1e9);
+    vec3 reachHi = vec3(-1e9);
     for (int i = 0; i < 256; i++) {
-        lo = min(lo, spherePos[i].xyz);
-        hi = max(hi, spherePos[i].xyz);
+        vec4 s = spherePos[i];
+        lo = min(lo, s.xyz);
+        hi = max(hi, s.xyz);
+        reachLo = min(reachLo, s.xyz - s.w);
+        reachHi = max(reachHi, s.xyz + s.w);
     }
+    // The heap's box in 8-bit steps of 128/255 units, and the world box those steps describe.
+    vec3 heapLoSteps = clamp(floor((reachLo + WORLD) * (255.0 / (2.0 * WORLD))), 0.0, 255.0);
+    vec3 heapHiSteps = clamp(ceil((reachHi + WORLD) * (255.0 / (2.0 * WORLD))), 0.0, 255.0);
+    vec3 heapLo = heapLoSteps * (2.0 * WORLD / 255.0) - WORLD;
+    vec3 heapSize = max(heapHiSteps * (2.0 * WORLD / 255.0) - WORLD - heapLo, vec3(1e-3));
     vec3 cellSize = max(hi - lo, vec3(1e-3)) * 0.25;
     // Counting sort over the 64 cells; within a cell the sphere number keeps the order. (A rank by pairwise
     // comparison would be 65536 loop trips, past the trip limit of some CPU rasterisers.)
@@ -43,11 +64,11 @@ void main()
         run += n;
     }
     vec4 words[22];
-    vec3 gLo[8];
-    vec3 gHi[8];
+    vec3 gLo[16];
+    vec3 gHi[16];
     for (int q = 0; q < 22; q++)
         words[q] = vec4(0.0);
-    for (int g = 0; g < 8; g++) {
+    for (int g = 0; g < 16; g++) {
         gLo[g] = vec3(1e9);
         gHi[g] = vec3(-1e9);
     }
@@ -65,17 +86,30 @@ void main()
         // time, and the work is nothing at four vertices.
         for (int k = 0; k < 22; k++)
             words[k] += k == q ? add : vec4(0.0);
-        int g = rank / 32;
+        int g = rank / 16;
         vec4 s = spherePos[i];
-        for (int k = 0; k < 8; k++) {
+        for (int k = 0; k < 16; k++) {
             gLo[k] = k == g ? min(gLo[k], s.xyz - s.w) : gLo[k];
             gHi[k] = k == g ? max(gHi[k], s.xyz + s.w) : gHi[k];
         }
     }
-    // Slots past rank 255 stay 0: they repeat sphere 0, and testing it twice changes nothing.
+    // Ranks end at word 85: words 86 and 87 carry the heap's box.
+    words[21].z = pack3(heapLoSteps);
+    words[21].w = pack3(heapHiSteps);
     for (int q = 0; q < 22; q++)
         sphereOrder[q] = words[q];
-    // The margin covers interpolation round-off: all four corners carry the same value.
-    for (int g = 0; g < 8; g++)
-        groupBound[g] = vec4((gLo[g] + gHi[g]) * 0.5, length(gHi[g] - gLo[g]) * 0.5 * 1.001 + 0.001);
+    // All four corners carry the same values, so interpolation leaves the whole steps intact.
+    for (int k = 0; k < 8; k++) {
+        vec4 pair = vec4(0.0);
+        for (int side = 0; side < 2; side++) {
+            int g = k * 2 + side;
+            // An empty group gets an inverted box, which no ray enters.
+            bool empty = gLo[g].x > gHi[g].x;
+            vec3 a = empty ? vec3(255.0) : clamp(floor((gLo[g] - heapLo) / heapSize * 255.0), 0.0, 255.0);
+            vec3 b = empty ? vec3(0.0) : clamp(ceil((gHi[g] - heapLo) / heapSize * 255.0), 0.0, 255.0);
+            vec2 ab = vec2(pack3(a), pack3(b));
+            pair = side == 0 ? vec4(ab, pair.zw) : vec4(pair.xy, ab);
+        }
+        groupBox[k] = pair;
+    }
 }

@@ -29,6 +29,11 @@ vec3 sceneSky(vec3 rd)
     return vec3(0.004, 0.006, 0.015) + stars(rd) * 0.3 * smoothstep(0.0, 0.3, rd.y);
 }
 
+vec3 sceneAmbient(vec3 n)
+{
+    return vec3(0.004, 0.006, 0.015) * (0.55 + 0.45 * n.y);
+}
+
 void main()
 {
     sunDir = normalize(vec3(-0.3, 0.5, 0.6));

@@ -28,6 +28,11 @@ vec3 sceneSky(vec3 rd)
     return sky * (1.0 - pl.a) + pl.rgb;
 }
 
+vec3 sceneAmbient(vec3 n)
+{
+    return skyLight(vec3(0.16, 0.18, 0.3), vec3(0.02, 0.04, 0.12), n) * 0.7;
+}
+
 void main()
 {
     sunDir = normalize(vec3(0.6, 0.75, 0.3));

@@ -28,6 +28,11 @@ vec3 sceneSky(vec3 rd)
     return sky * (1.0 - pl.a) + pl.rgb;
 }
 
+vec3 sceneAmbient(vec3 n)
+{
+    return skyLight(vec3(1.0, 0.45, 0.18), vec3(0.18, 0.1, 0.3), n) * 0.8;
+}
+
 void main()
 {
     sunDir = normalize(vec3(-0.8, 0.18, 0.55));

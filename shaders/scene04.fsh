@@ -57,6 +57,11 @@ vec3 sceneSky(vec3 rd)
     return sky + stars(rd) * smoothstep(0.2, 0.6, rd.y) * 0.4;
 }
 
+vec3 sceneAmbient(vec3 n)
+{
+    return skyLight(vec3(0.5, 0.22, 0.12), vec3(0.05, 0.03, 0.1), n) * 0.5;
+}
+
 void main()
 {
     sunDir = normalize(vec3(-0.7, 0.3, 0.6));

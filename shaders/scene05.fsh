@@ -21,6 +21,11 @@ vec3 sceneSky(vec3 rd)
     return vec3(0.3, 0.35, 0.45);
 }
 
+vec3 sceneAmbient(vec3 n)
+{
+    return vec3(0.3, 0.35, 0.45) * (0.55 + 0.45 * n.y);
+}
+
 void main()
 {
     sunDir = normalize(vec3(0.2, 1.0, 0.1));

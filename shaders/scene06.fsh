@@ -22,6 +22,11 @@ vec3 sceneSky(vec3 rd)
     return vec3(1.0, 0.98, 0.95) * (0.6 + 0.4 * max(rd.y, 0.0));
 }
 
+vec3 sceneAmbient(vec3 n)
+{
+    return skyLight(vec3(1.0, 0.98, 0.95) * 0.6, vec3(1.0, 0.98, 0.95), n);
+}
+
 void main()
 {
     sunDir = normalize(vec3(0.5, 0.7, 0.5));

@@ -84,6 +84,11 @@ vec3 sceneSky(vec3 rd)
     return sky * (1.0 - pl.a) + pl.rgb;
 }
 
+vec3 sceneAmbient(vec3 n)
+{
+    return skyLight(vec3(0.2, 0.25, 0.35), vec3(0.03, 0.05, 0.12), n) * 0.7;
+}
+
 void main()
 {
     sunDir = normalize(vec3(-0.4, 0.8, 0.45));

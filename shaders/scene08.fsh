@@ -27,6 +27,11 @@ vec3 sceneSky(vec3 rd)
     return stars(rd) * 0.5;
 }
 
+vec3 sceneAmbient(vec3 n)
+{
+    return vec3(0.0);
+}
+
 void main()
 {
     sunCol = vec3(0.0);

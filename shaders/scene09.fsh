@@ -46,6 +46,12 @@ vec3 sceneSky(vec3 rd)
     return sky * (1.0 - pl.a) + pl.rgb * 1.3;
 }
 
+vec3 sceneAmbient(vec3 n)
+{
+    // The planet behind the heap lights it a little from the front and above.
+    return skyLight(vec3(0.04, 0.05, 0.09), vec3(0.0, 0.0, 0.01), n) + vec3(0.02, 0.025, 0.035) * max(n.z + n.y, 0.0);
+}
+
 void main()
 {
     // Light from the side: the planet shows its day half.

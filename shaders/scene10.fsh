@@ -21,6 +21,11 @@ vec3 sceneSky(vec3 rd)
     return stars(rd) * (1.0 - pl.a) + pl.rgb;
 }
 
+vec3 sceneAmbient(vec3 n)
+{
+    return vec3(0.02, 0.02, 0.03) * (0.55 + 0.45 * n.y);
+}
+
 void main()
 {
     sunDir = normalize(vec3(1.0, 0.4, 0.2));

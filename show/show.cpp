@@ -227,9 +227,9 @@ void warm_up_programs() {
 }
 
 void music_start() {
-    music_start_from(Show.Audio, MusicPath);
+    music_start_from(Show.Audio, AudioLayerOperations, MusicPath);
 }
 
 void music_start_from(const char* path) {
-    music_start_from(Show.Audio, path);
+    music_start_from(Show.Audio, AudioLayerOperations, path);
 }

@@ -4,7 +4,8 @@
 // well for the --settle ms before each written frame, so the frame feedback has settled. Each finished frame
 // is read from the back buffer before the swap and written as a PNG file, or piped to ffmpeg for an MP4 with
 // the music. --pass scene writes the scene target's linear RGB as PFM files instead; --region draws only a
-// rectangle of both passes.
+// rectangle of both passes. --part K/N renders the K-th of N contiguous shares of the frames, each with the
+// default warm-up, so that machines can share a capture and their frames join byte for byte.
 #include "platform/platform_sdl.h"
 #include "show/show_state.h"
 #include "gpu/gpu.h"
@@ -39,7 +40,10 @@
 constexpr int CaptureWidth = 1920;
 constexpr int CaptureHeight = 1080;
 constexpr int DefaultSettleMs = 1000; // show-time ms before --from whose frames are drawn, not written
-constexpr int ReferenceDraws = 3;     // timed draws of the reference shader, after the first captured frame
+// Frames drawn before each written one at the least, whatever the frame rate, unless --settle says otherwise.
+// The post pass keeps 30% of the frame before, so a difference in the history shrinks to 0.3^24 of a colour
+// step: a run from --from writes the same bytes as a run from 0.
+constexpr int DefaultSettleFrames = 24;
 
 // A rectangle of the picture in pixels, X and Y from its top-left corner as in the written files.
 struct Region {
@@ -55,12 +59,16 @@ struct CaptureOptions {
     std::string Out;     // folder of PNG files, a .mp4 file, or "none"
     int Samples;         // SAMPLES for the scene programs; 0 keeps the quality's prefixes
     std::string Timings; // CSV of per-frame costs, or empty
-    bool Reference;      // also time the reference shader (for scripts/bench)
     int SettleMs;        // show-time ms before From whose frames are drawn but not written
     bool ScenePass;      // write the scene target (PFM) instead of the finished picture (PNG)
     bool Cropped;        // draw only Area; the rest of the frame stays black
     Region Area;         // the --region rectangle, or the whole frame
     std::vector<int> At; // --at: single show times to write instead of the range From..To
+    int SettleFrames;    // frames before each written one that are drawn too, at the least
+    int Part;            // --part K/N: this run's share, 1 to PartCount
+    int PartCount;       // shares the frames are split into (1: all of them)
+    bool List;           // print the show times of the frames to write, and draw nothing
+    bool Still;          // the first frame drawn blends with itself, as if the picture had stood still
 };
 
 // What the capture does with one frame of its grid.
@@ -79,6 +87,7 @@ static void usage() {
         "usage: zavov-capture [--quality high|medium|low] [--fps N] [--from MS] [--to MS]\n"
         "                     [--out DIR|FILE.mp4|none] [--samples N] [--timings FILE.csv]\n"
         "                     [--region X,Y,W,H] [--pass final|scene] [--settle MS] [--at MS,MS,...]\n"
+        "                     [--part K/N] [--list] [--still]\n"
         "  Renders the show offline from build/dist (reads chunk/, textures/, music/).\n"
         "  --quality   SAMPLES prefixes of the build to render (default high)\n"
         "  --fps       frames per second of show time, up to 1000 (default 30)\n"
@@ -91,9 +100,15 @@ static void usage() {
         "              of the frame is black\n"
         "  --pass      final: the finished picture as PNG (default); scene: the scene target's linear RGB\n"
         "              as PFM files (32-bit float; just the --region rectangle when one is given)\n"
-        "  --settle    show-time ms before each written frame that are drawn too (default 1000)\n"
+        "  --settle    show-time ms before each written frame that are drawn too (default: 1000, and at\n"
+        "              least 24 frames, enough that every frame is the one a run from 0 writes)\n"
         "  --at        writes only the first frame at or after each of these show times (instead of\n"
-        "              --from/--to); the frames between run their CPU side only, except for --settle\n");
+        "              --from/--to); the frames between run their CPU side only, except for --settle\n"
+        "  --part      renders only the K-th of N contiguous shares of the range's frames (K from 1);\n"
+        "              the shares together give the frames of the whole range, byte for byte\n"
+        "  --list      prints the show time (ms) of each frame it would write, one a line, and stops\n"
+        "  --still     the first frame drawn blends with itself instead of black: with --settle 0, a\n"
+        "              faithful still for the cost of one frame\n");
 }
 
 static int bad_argument(const char* what, const char* value) {
@@ -152,6 +167,18 @@ static bool ends_with(const std::string& text, const char* suffix) {
     return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
 }
 
+// Reads "K/N" into Part and PartCount.
+static bool parse_part(const char* text, CaptureOptions* options) {
+    const char* slash = std::strchr(text, '/');
+    if (slash == nullptr) return false;
+    std::string part(text, static_cast<size_t>(slash - text));
+    int count = 0, index = 0;
+    if (!parse_int(slash + 1, 1, 1000000, &count) || !parse_int(part.c_str(), 1, count, &index)) return false;
+    options->Part = index;
+    options->PartCount = count;
+    return true;
+}
+
 static int parse_options(int argc, char** argv, CaptureOptions* options) {
     options->BuildQuality = QualityHigh;
     options->Fps = 30.0;
@@ -159,11 +186,15 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
     options->From = 0;
     options->To = 205000;
     options->Samples = 0;
-    options->Reference = false;
     options->SettleMs = DefaultSettleMs;
     options->ScenePass = false;
     options->Cropped = false;
     options->Area = {0, 0, CaptureWidth, CaptureHeight};
+    options->SettleFrames = DefaultSettleFrames;
+    options->Part = 1;
+    options->PartCount = 1;
+    options->List = false;
+    options->Still = false;
     bool out_given = false;
     bool from_to_given = false;
     for (int i = 1; i < argc; i++) {
@@ -172,14 +203,13 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
             usage();
             std::exit(0);
         }
-        // For scripts/bench, so not in the usage text: also time the reference shader.
-        if (flag == "--reference") {
-            options->Reference = true;
+        if (flag == "--list" || flag == "--still") {
+            (flag == "--list" ? options->List : options->Still) = true;
             continue;
         }
         if (flag != "--quality" && flag != "--fps" && flag != "--from" && flag != "--to" && flag != "--out" &&
             flag != "--samples" && flag != "--timings" && flag != "--region" && flag != "--pass" &&
-            flag != "--settle" && flag != "--at")
+            flag != "--settle" && flag != "--at" && flag != "--part")
             return bad_argument("unknown argument", argv[i]);
         if (i + 1 >= argc) return bad_argument("missing value after", argv[i]);
         const char* value = argv[++i];
@@ -244,10 +274,15 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
         } else if (flag == "--settle") {
             if (!parse_int(value, 0, 100000000, &options->SettleMs))
                 return bad_argument("--settle must be show-time milliseconds, 0 or more", value);
+            options->SettleFrames = 0;
+        } else if (flag == "--part") {
+            if (!parse_part(value, options))
+                return bad_argument("--part must be K/N with 1 <= K <= N", value);
         }
     }
     if (!options->At.empty()) {
         if (from_to_given) return bad_argument("--at cannot be combined with", "--from/--to");
+        if (options->PartCount > 1) return bad_argument("--at cannot be combined with", "--part");
         std::sort(options->At.begin(), options->At.end());
         options->From = options->At.front();
         options->To = options->At.back();
@@ -280,8 +315,27 @@ static int frame_time(long n, double fps) {
     return static_cast<int>(std::floor(static_cast<double>(n) * 1000.0 / fps + 1e-6));
 }
 
+// Narrows --from/--to to the K-th of N contiguous shares of the frames they hold: share K starts at frame
+// floor((K - 1) * M / N) of the M frames. The frames lie on one grid from time 0 whatever the range, so the
+// shares' own warm-ups leave the frames as a whole run draws them. False when the share holds no frame.
+static bool narrow_to_part(CaptureOptions* options) {
+    if (options->PartCount == 1) return true;
+    long first = 0, last = -1;
+    while (frame_time(first, options->Fps) < options->From) first++;
+    while (frame_time(last + 1, options->Fps) <= options->To) last++;
+    const long frames = last - first + 1;
+    if (frames <= 0) return false;
+    const long begin = first + frames * (options->Part - 1) / options->PartCount;
+    const long end = first + frames * options->Part / options->PartCount; // one past the share's last
+    if (end <= begin) return false;
+    options->From = frame_time(begin, options->Fps);
+    options->To = frame_time(end - 1, options->Fps);
+    return true;
+}
+
 // The role of every frame from 0 to the last written one, which is the returned index. Written: the frames
-// from --from to --to, or the first at or after each --at time; drawn: those within --settle before one.
+// from --from to --to, or the first at or after each --at time; drawn: those within --settle before one, and
+// the SettleFrames frames before one.
 static long plan_frames(const CaptureOptions& options, std::vector<FrameRole>* roles) {
     long last = 0;
     if (options.At.empty())
@@ -303,7 +357,9 @@ static long plan_frames(const CaptureOptions& options, std::vector<FrameRole>* r
         }
         if (!written) continue;
         (*roles)[n] = FrameWritten;
-        for (long m = n - 1; m >= 0 && frame_time(m, options.Fps) >= t - options.SettleMs; m--)
+        for (long m = n - 1;
+             m >= 0 && (frame_time(m, options.Fps) >= t - options.SettleMs || n - m <= options.SettleFrames);
+             m--)
             if ((*roles)[m] == FrameCpuOnly) (*roles)[m] = FrameSettle;
     }
     return last;
@@ -387,13 +443,18 @@ static bool finish_encoder(Encoder* encoder) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Written under a temporary name and renamed, so that a file named t*.png is always whole, even when the run
+// is killed: scripts/capture-farm keeps such files and renders only the frames that are missing.
 static bool write_png(const std::string& folder, int t, const std::vector<unsigned char>& pixels) {
     char name[32];
     std::snprintf(name, sizeof name, "/t%06d.png", t);
     std::string path = folder + name;
+    std::string partial = path + ".part";
     // GL's rows run bottom-up; PNG rows top-down.
     const unsigned char* last_row = pixels.data() + static_cast<size_t>(CaptureHeight - 1) * CaptureWidth * 4;
-    return stbi_write_png(path.c_str(), CaptureWidth, CaptureHeight, 4, last_row, -CaptureWidth * 4) != 0;
+    if (stbi_write_png(partial.c_str(), CaptureWidth, CaptureHeight, 4, last_row, -CaptureWidth * 4) == 0)
+        return false;
+    return std::rename(partial.c_str(), path.c_str()) == 0;
 }
 
 // The scene target's linear RGB inside the area as a PFM file: rows bottom-up, as GL reads them and as PFM
@@ -455,76 +516,6 @@ static void print_progress(long done, long total, double started_ms, int t) {
     std::fflush(stderr);
 }
 
-// The reference the bench compares scene costs with: one primary ray per pixel against all 256 spheres of
-// "spherePos", the nearest hit shaded by its normal, a plain loop without culling.
-static const char* const ReferenceVertex = "void main() { gl_Position = gl_Vertex; }\n";
-static const char* const ReferenceFragment =
-    "uniform vec4 spherePos[256];\n"
-    "uniform vec2 resolution;\n"
-    "void main() {\n"
-    "    vec2 uv = (gl_FragCoord.xy * 2.0 - resolution) / resolution.y;\n"
-    "    vec3 ro = vec3(0.0, 0.0, -6.0);\n"
-    "    vec3 rd = normalize(vec3(uv, 1.5));\n"
-    "    float nearest = 1e20;\n"
-    "    vec3 normal = vec3(0.0);\n"
-    "    for (int i = 0; i < 256; i++) {\n"
-    "        vec3 oc = ro - spherePos[i].xyz;\n"
-    "        float b = dot(oc, rd);\n"
-    "        float h = b * b - dot(oc, oc) + spherePos[i].w * spherePos[i].w;\n"
-    "        if (h > 0.0) {\n"
-    "            float d = -b - sqrt(h);\n"
-    "            if (d > 0.0 && d < nearest) {\n"
-    "                nearest = d;\n"
-    "                normal = normalize(ro + d * rd - spherePos[i].xyz);\n"
-    "            }\n"
-    "        }\n"
-    "    }\n"
-    "    gl_FragColor = vec4(normal * 0.5 + 0.5, 1.0);\n"
-    "}\n";
-
-static GLuint build_reference() {
-    const GlEntryTable& gl = Show.Gl;
-    auto get_shader = reinterpret_cast<PFNGLGETSHADERIVPROC>(SDL_GL_GetProcAddress("glGetShaderiv"));
-    auto get_program = reinterpret_cast<PFNGLGETPROGRAMIVPROC>(SDL_GL_GetProcAddress("glGetProgramiv"));
-    if (get_shader == nullptr || get_program == nullptr) return 0;
-    GLuint program = gl.glCreateProgram();
-    const char* texts[2] = {ReferenceVertex, ReferenceFragment};
-    GLenum stages[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
-    for (int i = 0; i < 2; i++) {
-        GLuint shader = gl.glCreateShader(stages[i]);
-        gl.glShaderSource(shader, 1, &texts[i], nullptr);
-        gl.glCompileShader(shader);
-        GLint compiled = 0;
-        get_shader(shader, GL_COMPILE_STATUS, &compiled);
-        if (!compiled) return 0;
-        gl.glAttachShader(program, shader);
-    }
-    gl.glLinkProgram(program);
-    GLint linked = 0;
-    get_program(program, GL_LINK_STATUS, &linked);
-    return linked ? program : 0;
-}
-
-// Draws the reference into the scene target with this frame's spheres and returns its cost in ms. Leaves the
-// state the next frame starts from as post_process left it: window bound, feedback texture on unit 0.
-static double time_reference(GLuint program) {
-    const GlEntryTable& gl = Show.Gl;
-    glFinish();
-    double start = now_ms();
-    bind_scene_target();
-    gl.glUseProgram(program);
-    gl.glUniform4fv(gl.glGetUniformLocation(program, "spherePos"), Show.Sim.Spheres.Count,
-                    &Show.Render.SphereUniforms[0][0]);
-    gl.glUniform2fv(gl.glGetUniformLocation(program, "resolution"), 1, Show.Timeline.Params.Resolution);
-    glRects(-1, -1, 1, 1);
-    glFinish();
-    double cost = now_ms() - start;
-    gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    gl.glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, Show.Gpu.FeedbackTexture);
-    return cost;
-}
-
 static double median(std::vector<double> values) {
     if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
@@ -548,6 +539,15 @@ static void print_medians(const std::vector<FrameTiming>& timings) {
         std::fprintf(stderr, "%-10s %7zu %9.2f ms %9.2f ms\n", name.c_str(), cpu.size(), median(cpu),
                      median(gpu));
     }
+}
+
+// Fills the feedback texture with NaN, which the post pass reads as "no frame before": the next frame drawn
+// then blends with itself, as a still picture would after many frames, instead of with black.
+static void forget_feedback() {
+    std::vector<float> nan(static_cast<size_t>(CaptureWidth) * CaptureHeight * 4, std::nanf(""));
+    glBindTexture(GL_TEXTURE_2D, Show.Gpu.FeedbackTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F_ARB, CaptureWidth, CaptureHeight, 0, GL_RGBA, GL_FLOAT,
+                 nan.data());
 }
 
 static SDL_Window* open_window() {
@@ -591,6 +591,18 @@ static SDL_Window* open_window() {
 int main(int argc, char** argv) {
     CaptureOptions options;
     if (!parse_options(argc, argv, &options)) return 2;
+    if (!narrow_to_part(&options)) {
+        std::fprintf(stderr, "zavov-capture: part %d/%d holds no frame of the range\n", options.Part,
+                     options.PartCount);
+        return 0;
+    }
+    if (options.List) {
+        std::vector<FrameRole> roles;
+        long last = plan_frames(options, &roles);
+        for (long n = 0; n <= last; n++)
+            if (roles[n] == FrameWritten) std::printf("%d\n", frame_time(n, options.Fps));
+        return 0;
+    }
     bool mp4 = ends_with(options.Out, ".mp4");
     bool png = !mp4 && options.Out != "none" && !options.ScenePass;
     bool pfm = options.ScenePass && options.Out != "none";
@@ -628,14 +640,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zavov-capture: intro_init failed (a GL entry point is missing)\n");
         return 1;
     }
-    GLuint reference = 0;
-    if (options.Reference) {
-        reference = build_reference();
-        if (reference == 0) {
-            std::fprintf(stderr, "zavov-capture: the reference shader does not build\n");
-            return 1;
-        }
-    }
 
     Encoder encoder = {0, -1};
     if (mp4) {
@@ -656,7 +660,6 @@ int main(int argc, char** argv) {
     std::vector<unsigned char> pixels(static_cast<size_t>(CaptureWidth) * CaptureHeight * 4);
     std::vector<float> floats;
     std::vector<FrameTiming> timings;
-    bool reference_due = reference != 0;
     double started = now_ms();
     int status = 0;
     for (long n = 0; n <= last; n++) {
@@ -669,6 +672,7 @@ int main(int argc, char** argv) {
             drawn_before = true;
             started = now_ms();
             if (options.Cropped) clear_targets();
+            if (options.Still) forget_feedback();
         }
 
         glFinish();
@@ -707,17 +711,6 @@ int main(int argc, char** argv) {
             timings.push_back({t, name, cpu_ms, gpu_ms});
             if (timings_file != nullptr)
                 std::fprintf(timings_file, "%d,%s,%.3f,%.3f\n", t, name, cpu_ms, gpu_ms);
-            if (reference_due) {
-                reference_due = false;
-                // The first draw of a program compiles it: not part of its cost.
-                time_reference(reference);
-                for (int i = 0; i < ReferenceDraws; i++) {
-                    FrameTiming row = {t, "reference", 0.0, time_reference(reference)};
-                    timings.push_back(row);
-                    if (timings_file != nullptr)
-                        std::fprintf(timings_file, "%d,reference,0.000,%.3f\n", t, row.GpuMs);
-                }
-            }
         }
         SDL_GL_SwapWindow(window);
         print_progress(++done, total_drawn, started, t);

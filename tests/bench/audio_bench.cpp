@@ -2,6 +2,7 @@
 // CPU share of one second of playback), and the process's memory while a long stream plays.
 #include "audio/audio.h"
 #include "audio/audio_layer.h"
+#include "tests/unit/audio_test_wav.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,36 +17,6 @@ namespace {
 
 const int Rate = 44100;
 const int DeviceFrames = 1024;
-
-void put_u16(std::vector<unsigned char>& out, unsigned v) {
-    out.push_back(static_cast<unsigned char>(v));
-    out.push_back(static_cast<unsigned char>(v >> 8));
-}
-
-void put_u32(std::vector<unsigned char>& out, unsigned v) {
-    put_u16(out, v & 0xFFFF);
-    put_u16(out, v >> 16);
-}
-
-// A 44-byte RIFF/WAVE header (tag 1 PCM or 3 float).
-std::vector<unsigned char> wav_header(unsigned tag, unsigned channels, unsigned rate, unsigned bits,
-                                      unsigned data_size) {
-    std::vector<unsigned char> out;
-    const unsigned block = channels * bits / 8;
-    for (char c : std::string("RIFF")) out.push_back(static_cast<unsigned char>(c));
-    put_u32(out, data_size + 36);
-    for (char c : std::string("WAVEfmt ")) out.push_back(static_cast<unsigned char>(c));
-    put_u32(out, 16);
-    put_u16(out, tag);
-    put_u16(out, channels);
-    put_u32(out, rate);
-    put_u32(out, rate * block);
-    put_u16(out, block);
-    put_u16(out, bits);
-    for (char c : std::string("data")) out.push_back(static_cast<unsigned char>(c));
-    put_u32(out, data_size);
-    return out;
-}
 
 // An image of `seconds` of a 16-bit stereo tone (or a float one), in memory.
 std::vector<unsigned char> tone_image(unsigned tag, unsigned rate, int seconds) {

@@ -2,23 +2,10 @@
 // stereo WAV, so that scripts/resampler-quality can compare the layer's resampling with other resamplers.
 // usage: audio_resample_file IN.wav OUT.wav
 #include "audio/audio_layer.h"
+#include "tests/unit/audio_test_wav.h"
 
 #include <cstdio>
 #include <vector>
-
-static void put_u16(std::vector<unsigned char>& out, unsigned value) {
-    out.push_back(static_cast<unsigned char>(value));
-    out.push_back(static_cast<unsigned char>(value >> 8));
-}
-
-static void put_u32(std::vector<unsigned char>& out, unsigned value) {
-    put_u16(out, value & 0xFFFF);
-    put_u16(out, value >> 16);
-}
-
-static void put_text(std::vector<unsigned char>& out, const char* text) {
-    while (*text) out.push_back(static_cast<unsigned char>(*text++));
-}
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -44,19 +31,7 @@ int main(int argc, char** argv) {
     audio_shutdown();
 
     const unsigned data_size = unsigned(samples.size() * 2);
-    std::vector<unsigned char> out;
-    put_text(out, "RIFF");
-    put_u32(out, data_size + 36);
-    put_text(out, "WAVEfmt ");
-    put_u32(out, 16);
-    put_u16(out, 1);
-    put_u16(out, 2);
-    put_u32(out, rate);
-    put_u32(out, rate * 4);
-    put_u16(out, 4);
-    put_u16(out, 16);
-    put_text(out, "data");
-    put_u32(out, data_size);
+    Bytes out = wav_header(1, 2, rate, 16, data_size);
     for (short sample : samples) put_u16(out, static_cast<unsigned short>(sample));
     FILE* file = std::fopen(argv[2], "wb");
     if (!file || std::fwrite(out.data(), 1, out.size(), file) != out.size() || std::fclose(file) != 0) {

@@ -5,10 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
+// Stand-ins for the GL program handles the script switches to.
+const unsigned StandInPrograms[ProgramCount] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+
 static void start_show() {
     reset_show_state();
-    for (int i = 0; i < ProgramCount; i++) Show.Gpu.Programs[i] = static_cast<unsigned>(i + 1);
-    setup_show();
+    build_show(Show.Timeline, StandInPrograms);
+    seed_spheres();
 }
 
 static void BM_PrepareFrame(benchmark::State& state) {

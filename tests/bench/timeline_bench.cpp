@@ -4,6 +4,9 @@
 
 namespace {
 
+// Stand-ins for the GL program handles the script switches to.
+const unsigned StandInPrograms[ProgramCount] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+
 // Targets for the full table: one float per track, so every write lands somewhere distinct.
 float Targets[TrackCapacity];
 
@@ -18,8 +21,7 @@ void count_tracks(benchmark::State& state) {
 // The show's own 36 tracks, at frame times spread over the show.
 void BM_EvaluateShowTracks(benchmark::State& state) {
     reset_show_state();
-    for (int i = 0; i < ProgramCount; ++i) Show.Gpu.Programs[i] = 1 + i;
-    build_show();
+    build_show(Show.Timeline, StandInPrograms);
     int t = 0;
     for (auto _ : state) {
         evaluate_tracks(t);

@@ -1,5 +1,7 @@
 /* Preloaded into a show program by the end-to-end tests; the program itself is unchanged.
    - ZAVOV_TEST_MISSING_GL=name: the GL lookup answers null for that one name, as a driver without it would.
+   - ZAVOV_TEST_GL_VERSION=text, ZAVOV_TEST_GL_HIDE_EXTENSION=name: the context's version string reads as
+     that text, its extension string lacks that name, as on an older driver.
    - ZAVOV_TEST_BOX_LOG=path: every message box is appended there as "caption|flags|text", then shown.
    - ZAVOV_TEST_MAX_DEPTH=bits: GL windows asking for a deeper depth buffer fail, as on a driver without
      such formats; ZAVOV_TEST_WINDOW_LOG=path gets the depth asked for by each window made.
@@ -71,6 +73,28 @@ void* SDL_GL_GetProcAddress(const char* name) {
         return (void*)traced_use_program;
     }
     return entry;
+}
+
+typedef const unsigned char* (*GetString)(unsigned);
+const unsigned char* glGetString(unsigned name) {
+    const unsigned version = 0x1F02, extensions = 0x1F03;
+    static char filtered[65536];
+    GetString real = (GetString)dlsym(RTLD_NEXT, "glGetString");
+    const char* fake_version = getenv("ZAVOV_TEST_GL_VERSION");
+    const char* hidden = getenv("ZAVOV_TEST_GL_HIDE_EXTENSION");
+    if (name == version && fake_version != NULL) return (const unsigned char*)fake_version;
+    const unsigned char* answer = real(name);
+    if (name != extensions || hidden == NULL || answer == NULL) return answer;
+    /* Every word of the real list but the hidden one. */
+    char words[65536];
+    snprintf(words, sizeof words, "%s", (const char*)answer);
+    filtered[0] = '\0';
+    for (char* word = strtok(words, " "); word != NULL; word = strtok(NULL, " ")) {
+        if (strcmp(word, hidden) == 0) continue;
+        size_t used = strlen(filtered);
+        snprintf(filtered + used, sizeof filtered - used, "%s%s", used > 0 ? " " : "", word);
+    }
+    return (const unsigned char*)filtered;
 }
 
 int SDL_ShowSimpleMessageBox(Uint32 flags, const char* title, const char* message, SDL_Window* window) {

@@ -40,6 +40,8 @@ music-ulaw             | ulaw_wav music/Zezedizid-4-5.wav      | escape   | -   
 no-audio-device        | -                                     | box      | mzk???         | -      | 9 | 1920x1080x24 SDL_DISKAUDIOFILE=/nonexistent/dir/x
 small-display          | -                                     | box      | window_init()! | -      | 0 | 1280x720x24
 gl-entry-missing       | -                                     | box      | intro_init()!  | -      | 0 | 1920x1080x24 ZAVOV_TEST_MISSING_GL=glTexImage2DMultisample
+gl-3.1-no-multisample  | -                                     | box      | intro_init()!  | -      | 0 | 1920x1080x24 ZAVOV_TEST_GL_VERSION=3.1 ZAVOV_TEST_GL_HIDE_EXTENSION=GL_ARB_texture_multisample
+gl-1.5                 | -                                     | box      | intro_init()!  | -      | 0 | 1920x1080x24 ZAVOV_TEST_GL_VERSION=1.5
 escape-while-loading   | -                                     | loading  | -              | -      | 9 | 1920x1080x24
 escape-at-body-bake    | -                                     | bake     | -              | -      | 9 | 1920x1080x24
 sigterm-mid-show       | -                                     | sigterm  | -              | -      | 9 | 1920x1080x24

@@ -16,6 +16,7 @@
 #define STBI_ONLY_PNG
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -198,11 +199,50 @@ TEST(RenderCapture, RejectsBadArgumentsWithUsage) {
         "--at -1",
         "--at 100,",
         "--at 100 --out x.mp4",
+        "--part 0/2",
+        "--part 3/2",
+        "--part 2",
+        "--part 1/0",
+        "--at 100 --part 1/2",
     };
     for (const char* args : cases) {
         RunResult result = run(ZAVOV_DIST_DIR, std::string("./zavov-capture ") + args, "");
         EXPECT_EQ(2, result.Status) << args;
         EXPECT_NE(std::string::npos, result.Err.find("usage")) << args << ": " << result.Err;
+    }
+}
+
+// --part K/N: the N shares of a range hold its frames in order, each once, in contiguous runs of nearly equal
+// length (shares of fewer frames than N may be empty).
+TEST(RenderCapture, PartsShareTheFramesWithoutGapOrOverlap) {
+    struct PartCase {
+        const char* Range;
+        int Parts;
+    };
+    const PartCase cases[] = {
+        {"--fps 30 --from 0 --to 205000", 7},  {"--fps 60 --from 1234 --to 5678", 4},
+        {"--fps 7 --from 100 --to 2000", 3},   {"--fps 23.976 --from 0 --to 10000", 5},
+        {"--fps 10 --from 2000 --to 2200", 5}, {"--fps 1000 --from 0 --to 0", 2},
+    };
+    for (const PartCase& c : cases) {
+        SCOPED_TRACE(c.Range);
+        RunResult whole = run(ZAVOV_DIST_DIR, std::string("./zavov-capture --list ") + c.Range, "");
+        ASSERT_EQ(0, whole.Status);
+        std::vector<std::string> joined;
+        size_t smallest = whole.Out.size(), largest = 0;
+        for (int k = 1; k <= c.Parts; ++k) {
+            RunResult part = run(ZAVOV_DIST_DIR,
+                                 std::string("./zavov-capture --list ") + c.Range + " --part " +
+                                     std::to_string(k) + "/" + std::to_string(c.Parts),
+                                 "");
+            EXPECT_EQ(0, part.Status) << k;
+            std::vector<std::string> lines = lines_of(part.Out);
+            joined.insert(joined.end(), lines.begin(), lines.end());
+            smallest = std::min(smallest, lines.size());
+            largest = std::max(largest, lines.size());
+        }
+        EXPECT_EQ(lines_of(whole.Out), joined);
+        EXPECT_LE(largest - smallest, 1u);
     }
 }
 

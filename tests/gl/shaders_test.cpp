@@ -207,33 +207,6 @@ static std::vector<float> plausible_spheres() {
     return s;
 }
 
-// Uploads the thirteen scene inputs as the scene pass does; the body sits where the soft-cube scene
-// finds it mid-flight.
-static void upload_scene_uniforms(GLuint p, float scene_seconds) {
-    static const std::vector<float> spheres = plausible_spheres();
-    const float cube[24] = {-3, 0, -10, -1, 0, -10, -1, -2, -10, -3, -2, -10,
-                            -3, 0, -8,  -1, 0, -8,  -1, -2, -8,  -3, -2, -8};
-    const float box_min[3] = {-3, -1, -24};
-    const float box_max[3] = {3, 1, -16};
-    const float res[2] = {FrameW, FrameH};
-    const float mouse[2] = {0.5f, 0.5f};
-    const float zero[3] = {0, 0, 0};
-    const float up[3] = {0, 1, 0};
-    Show.Gl.glUniform4fv(Show.Gl.glGetUniformLocation(p, "spherePos"), 256, spheres.data());
-    Show.Gl.glUniform3fv(Show.Gl.glGetUniformLocation(p, "vertices"), 8, cube);
-    Show.Gl.glUniform3fv(Show.Gl.glGetUniformLocation(p, "boxMin"), 1, box_min);
-    Show.Gl.glUniform3fv(Show.Gl.glGetUniformLocation(p, "boxMax"), 1, box_max);
-    Show.Gl.glUniform2fv(Show.Gl.glGetUniformLocation(p, "resolution"), 1, res);
-    Show.Gl.glUniform2fv(Show.Gl.glGetUniformLocation(p, "mouse"), 1, mouse);
-    Show.Gl.glUniform1f(Show.Gl.glGetUniformLocation(p, "time"), scene_seconds);
-    Show.Gl.glUniform1i(Show.Gl.glGetUniformLocation(p, "texture"), 0);
-    Show.Gl.glUniform1i(Show.Gl.glGetUniformLocation(p, "texture2"), 1);
-    Show.Gl.glUniform1i(Show.Gl.glGetUniformLocation(p, "texture3"), 2);
-    Show.Gl.glUniform3fv(Show.Gl.glGetUniformLocation(p, "campos"), 1, zero);
-    Show.Gl.glUniform3fv(Show.Gl.glGetUniformLocation(p, "camtar"), 1, zero);
-    Show.Gl.glUniform3fv(Show.Gl.glGetUniformLocation(p, "camup"), 1, up);
-}
-
 class ShadersTest : public GlTest {
   protected:
     void SetUp() override {
@@ -252,10 +225,57 @@ class ShadersTest : public GlTest {
     }
 
     void TearDown() override {
+        if (Show.Gpu.SceneFramebuffer != 0) Extra.glDeleteFramebuffersEXT(1, &Show.Gpu.SceneFramebuffer);
+        glDeleteTextures(1, &Show.Gpu.SceneTexture);
+        glDeleteTextures(1, &Show.Gpu.FeedbackTexture);
+        if (Show.Gpu.Programs[ProgramPost] != 0) free_program(Show.Gpu.Programs[ProgramPost]);
         glDeleteTextures(1, &feedback);
         glDeleteTextures(1, &image);
         glDeleteTextures(1, &stone);
         // The next test's gl_reset_show unbinds the framebuffer and the program.
+    }
+
+    // Draws one frame of a scene program through the scene pass itself (draw_frame) into the show's scene
+    // target, with the inputs it has a few seconds into the show, and reads the target's lower-left
+    // FrameW x FrameH; the body sits where the soft-cube scene finds it mid-flight. The spheres are the heap
+    // of plausible_spheres unless given.
+    std::vector<float> draw_scene(GLuint program, float scene_seconds, const float* sphere_set = nullptr) {
+        static const std::vector<float> spheres = plausible_spheres();
+        const float cube[8][3] = {{-3, 0, -10}, {-1, 0, -10}, {-1, -2, -10}, {-3, -2, -10},
+                                  {-3, 0, -8},  {-1, 0, -8},  {-1, -2, -8},  {-3, -2, -8}};
+        if (Show.Gpu.SceneFramebuffer == 0) {
+            create_scene_target();
+            create_feedback_texture();
+            std::string log;
+            Show.Gpu.Programs[ProgramPost] = build_post(log);
+            EXPECT_NE(Show.Gpu.Programs[ProgramPost], 0u) << log;
+        }
+        Show.Gpu.Textures[1] = static_cast<int>(image);
+        Show.Gpu.Textures[2] = static_cast<int>(stone);
+        ShowParams& params = Show.Timeline.Params;
+        params.CurrentProgram = static_cast<float>(program);
+        params.SceneStartTime = 0.0f;
+        params.Texture2Index = 1.0f;
+        params.Texture3Index = 2.0f;
+        params.Resolution[0] = FrameW;
+        params.Resolution[1] = FrameH;
+        params.CameraUp[1] = 1.0f;
+        Show.Sim.Spheres.Count = 256;
+        std::memcpy(Show.Render.SphereUniforms, sphere_set != nullptr ? sphere_set : spheres.data(),
+                    sizeof Show.Render.SphereUniforms);
+        Show.Sim.Body.Count = 8;
+        std::memcpy(Show.Sim.Body.Vertices, cube, sizeof cube);
+        Show.Sim.Boxes.Count = 1;
+        const float box_min[3] = {-3, -1, -24};
+        const float box_max[3] = {3, 1, -16};
+        std::memcpy(Show.Render.BoxMinUniforms[0], box_min, sizeof box_min);
+        std::memcpy(Show.Render.BoxMaxUniforms[0], box_max, sizeof box_max);
+        Show.Gl.glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, feedback);
+        glViewport(0, 0, FrameW, FrameH);
+        draw_frame(static_cast<int>(scene_seconds * 1000.0f));
+        Show.Gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, Show.Gpu.SceneFramebuffer);
+        return gl_read_pixels_float(0, 0, FrameW, FrameH);
     }
 
     GLuint feedback = 0;
@@ -277,19 +297,13 @@ const SceneCase SceneCases[] = {
 };
 
 TEST_F(ShadersTest, EverySceneBuildsWithEachPrefixAndDrawsAFinitePicture) {
-    Target target = make_target();
     for (const SceneCase& sc : SceneCases) {
         for (int samples : sc.samples) {
             SCOPED_TRACE(std::string(sc.name) + " SAMPLES " + std::to_string(samples));
             std::string log;
             GLuint p = build_scene(sc.name, "#define SAMPLES " + std::to_string(samples) + "\n", log);
             ASSERT_NE(p, 0u) << log;
-            Show.Gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, target.fbo);
-            glViewport(0, 0, FrameW, FrameH);
-            Show.Gl.glUseProgram(p);
-            upload_scene_uniforms(p, sc.seconds);
-            gl_draw_fullscreen();
-            FrameStats s = frame_stats(read_target(target));
+            FrameStats s = frame_stats(draw_scene(p, sc.seconds));
             EXPECT_TRUE(s.finite);
             EXPECT_GT(s.max_rgb, 0.05f) << "picture is black";
             EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -297,7 +311,6 @@ TEST_F(ShadersTest, EverySceneBuildsWithEachPrefixAndDrawsAFinitePicture) {
             free_program(p);
         }
     }
-    free_target(target);
 }
 
 // The sphere acceleration (ranking in the vertex stage, clump bounds, packed order, octant walk) against a
@@ -306,6 +319,7 @@ static const char* const ClumpCheckScene = R"(
 void sceneIntersect(vec3 ro, vec3 rd, inout Hit h) { hitSpheres(ro, rd, h); }
 Mat sceneMaterial(Hit h, vec3 p, vec3 rd) { Mat m; m.albedo = vec3(0.0); m.emit = vec3(0.0); m.rough = 0.0; m.metal = 0.0; return m; }
 vec3 sceneSky(vec3 rd) { return vec3(0.0); }
+vec3 sceneAmbient(vec3 n) { return vec3(0.0); }
 void main()
 {
     vec2 p = (2.0 * gl_FragCoord.xy - resolution) / resolution.y;
@@ -348,17 +362,10 @@ TEST_F(ShadersTest, ClumpedSphereWalkFindsTheSameNearestHitAsThePlainWalk) {
         const std::vector<float>* spheres;
     };
     const SetCase sets[] = {{"heap", &heap}, {"grid", &grid}, {"point", &point}};
-    Target target = make_target();
     for (const SetCase& set : sets) {
         for (float view : {0.0f, 1.3f, 2.6f, 4.0f}) {
             SCOPED_TRACE(std::string(set.name) + " view " + std::to_string(view));
-            Show.Gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, target.fbo);
-            glViewport(0, 0, FrameW, FrameH);
-            Show.Gl.glUseProgram(p);
-            upload_scene_uniforms(p, view);
-            Show.Gl.glUniform4fv(Show.Gl.glGetUniformLocation(p, "spherePos"), 256, set.spheres->data());
-            gl_draw_fullscreen();
-            std::vector<float> px = read_target(target);
+            std::vector<float> px = draw_scene(p, view, set.spheres->data());
             int hits = 0;
             int mismatches = 0;
             for (size_t i = 0; i < px.size(); i += 4) {
@@ -371,7 +378,6 @@ TEST_F(ShadersTest, ClumpedSphereWalkFindsTheSameNearestHitAsThePlainWalk) {
             EXPECT_GT(hits, static_cast<int>(px.size() / 4 / 50)) << "the view misses the spheres";
         }
     }
-    free_target(target);
     Show.Gl.glUseProgram(0);
     free_program(p);
 }

@@ -2,8 +2,10 @@
 // every call it gets.
 #include "app/intro.h"
 #include "app/window.h"
+#include "audio/wav.h"
 #include "platform/platform.h"
 #include "show/show_state.h"
+#include "tests/unit/audio_test_wav.h"
 
 #include <gtest/gtest.h>
 
@@ -283,31 +285,19 @@ TEST_F(AppIntro, FullRunStartsSoundThenClockThenFramesAndEndsInOrder) {
 
 // ---- the silent WAVE header ----
 
-std::uint32_t read_u32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint32_t read_u16(const unsigned char* p) {
-    return p[0] | (p[1] << 8);
-}
-
-TEST_F(AppIntro, SilentWaveHeaderDescribes205SecondsOfCdQualitySilence) {
-    const unsigned char* h = SilentWaveHeader;
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(h), 4), "RIFF");
-    EXPECT_EQ(read_u32(h + 4), 36162036u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(h + 8), 8), "WAVEfmt ");
-    EXPECT_EQ(read_u32(h + 16), 16u);
-    EXPECT_EQ(read_u16(h + 20), 1u);
-    EXPECT_EQ(read_u16(h + 22), 2u);
-    EXPECT_EQ(read_u32(h + 24), 44100u);
-    EXPECT_EQ(read_u32(h + 28), 176400u);
-    EXPECT_EQ(read_u16(h + 32), 4u);
-    EXPECT_EQ(read_u16(h + 34), 16u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(h + 36), 4), "data");
-    EXPECT_EQ(read_u32(h + 40), 36162000u);
-    // The sizes agree with the image that holds it.
-    EXPECT_EQ(read_u32(h + 40), static_cast<std::uint32_t>(SilentWaveDataSize));
-    EXPECT_EQ(read_u32(h + 4) + 8, sizeof Show.SilentWave.Bytes);
-    EXPECT_EQ(read_u32(h + 40) * 1000ull / read_u32(h + 28), 205000ull);
+// Read back through the show's own reader, and byte for byte the tests' one WAVE builder.
+TEST_F(AppIntro, SilentWaveIs205SecondsOfCdQualityPcm) {
+    std::memcpy(Show.SilentWave.Bytes, SilentWaveHeader, SilentWaveHeaderSize);
+    WavFormat format;
+    ASSERT_EQ(parse_wav(Show.SilentWave.Bytes, sizeof Show.SilentWave.Bytes, format), 1);
+    EXPECT_EQ(format.SampleType, WavSamplePcm);
+    EXPECT_EQ(format.Channels, 2);
+    EXPECT_EQ(format.SampleRate, 44100);
+    EXPECT_EQ(format.BitsPerSample, 16);
+    EXPECT_EQ(format.BlockAlign, 4);
+    EXPECT_EQ(format.DataOffset, 44);
+    EXPECT_EQ(format.DataBytes, 36162000); // 205 s of 44100 frames of 4 bytes
+    EXPECT_EQ(Bytes(SilentWaveHeader, SilentWaveHeader + SilentWaveHeaderSize), silent_wave_header(36162000));
 }
 
 } // namespace

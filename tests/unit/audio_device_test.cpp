@@ -4,6 +4,7 @@
 #include "audio/audio.h"
 #include "audio/audio_layer.h"
 #include "audio/wav.h"
+#include "tests/unit/audio_recording_layer.h"
 #include "tests/unit/audio_test_wav.h"
 
 #include <gtest/gtest.h>
@@ -180,11 +181,11 @@ TEST_F(AudioDevice, MissingAndGarbageFilesGiveSilence) {
     for (const std::string& path : cases) {
         SCOPED_TRACE(path);
         reset_show_state();
-        music_start_from(path.c_str());
+        Recorded.clear();
+        music_start_from(Show.Audio, RecordingLayer, path.c_str());
         EXPECT_EQ(Show.Audio.MusicStarted, 0);
-        const AudioCallLog& log = audio_call_log();
-        ASSERT_EQ(log.Count, 3);
-        EXPECT_EQ(log.Results[0], 1) << "the output opened";
+        const std::vector<RecordedCall> expected = {{CallInit, 1}, {CallStreamFile, 0}, {CallModuleLoad, 0}};
+        EXPECT_EQ(Recorded, expected) << "the output opened, neither loader took the file";
         std::vector<short> out = played(150);
         EXPECT_GT(out.size(), 0u);
         EXPECT_TRUE(silent(out));
@@ -196,12 +197,11 @@ TEST_F(AudioDevice, MissingAndGarbageFilesGiveSilence) {
 TEST_F(AudioDevice, NoOutputMeansNoLoaderAndNoMemoryWave) {
     setenv("SDL_DISKAUDIOFILE", "/nonexistent-zavov-dir/out.raw", 1);
     const std::string music = file("music.wav", make_wav16(reference_frames(100, 2)));
-    music_start_from(music.c_str());
+    Recorded.clear();
+    music_start_from(Show.Audio, RecordingLayer, music.c_str());
     EXPECT_EQ(Show.Audio.MusicStarted, 0);
-    const AudioCallLog& log = audio_call_log();
-    ASSERT_EQ(log.Count, 1);
-    EXPECT_EQ(log.Calls[0], AudioCallInit);
-    EXPECT_EQ(log.Results[0], 0);
+    const std::vector<RecordedCall> expected = {{CallInit, 0}};
+    EXPECT_EQ(Recorded, expected);
 
     Bytes silence = silent_wave_header(4000);
     silence.resize(silence.size() + 4000, 0);
@@ -214,11 +214,11 @@ TEST_F(AudioDevice, TheSilentWavePlaysAsSilence) {
     const uint32_t data_size = 44100 * 4 / 5; // 0.2 s
     Bytes silence = silent_wave_header(data_size);
     silence.resize(silence.size() + data_size, 0);
-    ASSERT_EQ(play_memory_wave(silence.data(), int(silence.size())), 1);
-    const AudioCallLog& log = audio_call_log();
-    ASSERT_GE(log.Count, 2);
-    EXPECT_EQ(log.Calls[1], AudioCallStreamMemory);
-    EXPECT_NE(log.Results[1], 0) << "the header was accepted";
+    Recorded.clear();
+    ASSERT_EQ(play_memory_wave_on(RecordingLayer, silence.data(), int(silence.size())), 1);
+    ASSERT_GE(Recorded.size(), 2u);
+    EXPECT_EQ(Recorded[1].Kind, CallStreamMemory);
+    EXPECT_NE(Recorded[1].Result, 0) << "the header was accepted";
     SDL_Delay(100);
     stop_memory_wave();
     std::vector<short> out = played(50);

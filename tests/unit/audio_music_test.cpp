@@ -3,6 +3,7 @@
 #include "show/show_state.h"
 #include "audio/audio.h"
 #include "audio/audio_layer.h"
+#include "tests/unit/audio_recording_layer.h"
 #include "tests/unit/audio_test_wav.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +26,7 @@ std::ostream& operator<<(std::ostream& out, const Call& call) {
 
 std::vector<Call> calls() {
     std::vector<Call> out;
-    const AudioCallLog& log = audio_call_log();
-    for (int i = 0; i < log.Count; ++i) out.push_back({log.Calls[i], log.Results[i] != 0});
+    for (const RecordedCall& call : Recorded) out.push_back({call.Kind, call.Result != 0});
     return out;
 }
 
@@ -58,6 +58,7 @@ class AudioMusic : public ::testing::Test {
   protected:
     void SetUp() override {
         audio_shutdown();
+        Recorded.clear();
         reset_show_state();
         ASSERT_EQ(audio_init_offline(MusicRate), 1);
     }
@@ -77,10 +78,10 @@ class AudioMusic : public ::testing::Test {
 TEST_F(AudioMusic, AWavFileStartsAsAStreamOnce) {
     const std::vector<short> reference = reference_frames(2000, 2);
     const std::string path = file("music.wav", make_wav16(reference));
-    music_start_from(path.c_str());
+    music_start_from(Show.Audio, RecordingLayer, path.c_str());
     EXPECT_EQ(Show.Audio.MusicStarted, 1);
     const std::vector<Call> expected = {
-        {AudioCallInit, true}, {AudioCallStreamFile, true}, {AudioCallPlay, true}, {AudioCallStart, true}};
+        {CallInit, true}, {CallStreamFile, true}, {CallPlay, true}, {CallStart, true}};
     EXPECT_EQ(calls(), expected);
     std::vector<short> out = mix(3000);
     EXPECT_TRUE(std::equal(reference.begin(), reference.end(), out.begin()));
@@ -88,19 +89,19 @@ TEST_F(AudioMusic, AWavFileStartsAsAStreamOnce) {
         << "a stream plays once";
 
     // Started once: a second call touches nothing.
-    music_start_from(path.c_str());
+    music_start_from(Show.Audio, RecordingLayer, path.c_str());
     EXPECT_EQ(calls(), expected);
 }
 
 TEST_F(AudioMusic, AModuleUnderTheWavNameLoopsAsTheFallback) {
     const std::string path = file("module.wav", make_module());
-    music_start_from(path.c_str());
+    music_start_from(Show.Audio, RecordingLayer, path.c_str());
     EXPECT_EQ(Show.Audio.MusicStarted, 1);
-    const std::vector<Call> expected = {{AudioCallInit, true},
-                                        {AudioCallStreamFile, false},
-                                        {AudioCallModuleLoad, true},
-                                        {AudioCallPlay, true},
-                                        {AudioCallStart, true}};
+    const std::vector<Call> expected = {{CallInit, true},
+                                        {CallStreamFile, false},
+                                        {CallModuleLoad, true},
+                                        {CallPlay, true},
+                                        {CallStart, true}};
     EXPECT_EQ(calls(), expected);
 
     // The song lasts 160 ms (80 ms of tone, 80 ms of silence): looping, 1.2 s hold seven more onsets.
@@ -151,12 +152,13 @@ TEST_F(AudioMusic, AnUnplayableFileLeavesSilenceAndTheFlagDown) {
     for (const std::string& path : cases) {
         SCOPED_TRACE(path);
         audio_shutdown();
+        Recorded.clear();
         reset_show_state();
         ASSERT_EQ(audio_init_offline(MusicRate), 1);
-        music_start_from(path.c_str());
+        music_start_from(Show.Audio, RecordingLayer, path.c_str());
         EXPECT_EQ(Show.Audio.MusicStarted, 0);
         const std::vector<Call> expected = {
-            {AudioCallInit, true}, {AudioCallStreamFile, false}, {AudioCallModuleLoad, false}};
+            {CallInit, true}, {CallStreamFile, false}, {CallModuleLoad, false}};
         EXPECT_EQ(calls(), expected);
         std::vector<short> out = mix(4410);
         EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](short s) { return s == 0; }));
@@ -173,11 +175,12 @@ TEST_F(AudioMusic, MusicStartReadsTheMusicFolder) {
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(dir.c_str()), 0);
+    const std::vector<short> reference = reference_frames(100, 2);
     music_start();
     EXPECT_EQ(chdir(previous), 0);
     EXPECT_EQ(Show.Audio.MusicStarted, 1);
-    ASSERT_GE(calls().size(), 2u);
-    EXPECT_EQ(calls()[1], (Call{AudioCallStreamFile, true}));
+    std::vector<short> out = mix(100);
+    EXPECT_EQ(out, reference) << "the file under the music folder plays";
     std::remove(music.c_str());
     rmdir((dir + "/music").c_str());
     rmdir(dir.c_str());

@@ -117,23 +117,15 @@ inline Bytes make_wav16(const std::vector<short>& stereo, unsigned rate = 44100)
     return riff(chunk("fmt ", fmt_body(1, 2, rate, 16)) + chunk("data", encode_frames(stereo, 2, 16, false)));
 }
 
+// A 44-byte header that declares `data_size` bytes of samples the caller appends (tag 1 PCM or 3 float).
+inline Bytes wav_header(unsigned tag, unsigned channels, unsigned rate, unsigned bits, uint32_t data_size) {
+    const Bytes format = chunk("fmt ", fmt_body(tag, channels, rate, bits));
+    return riff(format + chunk("data", Bytes(), data_size), int64_t(format.size()) + 12 + data_size);
+}
+
 // The silent WAVE header: 16-bit stereo 44.1 kHz PCM with `data_size` bytes of samples.
 inline Bytes silent_wave_header(uint32_t data_size) {
-    Bytes out;
-    put_text(out, "RIFF");
-    put_u32(out, data_size + 36);
-    put_text(out, "WAVE");
-    put_text(out, "fmt ");
-    put_u32(out, 16);
-    put_u16(out, 1);
-    put_u16(out, 2);
-    put_u32(out, 44100);
-    put_u32(out, 176400);
-    put_u16(out, 4);
-    put_u16(out, 16);
-    put_text(out, "data");
-    put_u32(out, data_size);
-    return out;
+    return wav_header(1, 2, 44100, 16, data_size);
 }
 
 inline std::string scratch_path(const std::string& name) {

@@ -1,6 +1,7 @@
 // The generated soundtrack: the format the player expects, no clipped samples, and sections that change at
 // the show's scene changes (level or spectrum shifts right at each cut, not in between), the held breath and
 // the fade at the end.
+#include "audio/wav.h"
 #include "tests/unit/script_cuts.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +25,6 @@ struct Wave {
     std::vector<int16_t> Samples; // interleaved
 };
 
-uint32_t le(const unsigned char* p, int bytes) {
-    uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; i--) v = (v << 8) | p[i];
-    return v;
-}
-
 Wave load_wave() {
     Wave w;
     std::string path = std::string(ZAVOV_CONTENT_DIR) + "/music/Zezedizid-4-5.wav";
@@ -40,27 +35,17 @@ Wave load_wave() {
     size_t got;
     while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + got);
     std::fclose(f);
-    if (bytes.size() < 12 || std::string(bytes.begin(), bytes.begin() + 4) != "RIFF" ||
-        std::string(bytes.begin() + 8, bytes.begin() + 12) != "WAVE")
-        return w;
-    size_t pos = 12;
-    while (pos + 8 <= bytes.size()) {
-        std::string id(bytes.begin() + pos, bytes.begin() + pos + 4);
-        size_t size = le(&bytes[pos + 4], 4);
-        size_t body = pos + 8;
-        if (body + size > bytes.size()) break;
-        if (id == "fmt " && size >= 16) {
-            w.Format = static_cast<int>(le(&bytes[body], 2));
-            w.Channels = static_cast<int>(le(&bytes[body + 2], 2));
-            w.SampleRate = static_cast<int>(le(&bytes[body + 4], 4));
-            w.Bits = static_cast<int>(le(&bytes[body + 14], 2));
-        } else if (id == "data") {
-            w.Samples.resize(size / 2);
-            for (size_t i = 0; i < w.Samples.size(); i++)
-                w.Samples[i] = static_cast<int16_t>(le(&bytes[body + 2 * i], 2));
-        }
-        pos = body + size + (size & 1);
-    }
+    // Read back with the show's own reader.
+    WavFormat format;
+    if (!parse_wav(bytes.data(), static_cast<long long>(bytes.size()), format)) return w;
+    w.Format = format.SampleType;
+    w.Channels = format.Channels;
+    w.SampleRate = format.SampleRate;
+    w.Bits = format.BitsPerSample;
+    w.Samples.resize(static_cast<size_t>(format.DataBytes / 2));
+    const unsigned char* data = bytes.data() + format.DataOffset;
+    for (size_t i = 0; i < w.Samples.size(); i++)
+        w.Samples[i] = static_cast<int16_t>(data[2 * i] | (data[2 * i + 1] << 8));
     return w;
 }
 

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <new>
 
+// Stand-ins for the GL program handles the script switches to.
+const unsigned StandInPrograms[ProgramCount] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+
 extern "C" void* __libc_malloc(size_t size);
 extern "C" void* __libc_calloc(size_t count, size_t size);
 extern "C" void* __libc_realloc(void* pointer, size_t size);
@@ -70,8 +73,8 @@ void operator delete[](void* pointer, size_t) noexcept {
 
 TEST(RenderAllocation, TheCpuSideOfAWholeShowAllocatesNothing) {
     reset_show_state();
-    for (int i = 0; i < ProgramCount; i++) Show.Gpu.Programs[i] = static_cast<unsigned>(i + 1);
-    setup_show();
+    build_show(Show.Timeline, StandInPrograms);
+    seed_spheres();
     // The counter itself must see an allocation, or the replacement is not in effect.
     Counting = true;
     void* volatile probe = malloc(16);

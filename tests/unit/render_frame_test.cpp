@@ -6,25 +6,27 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 
 namespace {
+
+// Stand-ins for the GL program handles the script switches to.
+const unsigned StandInPrograms[ProgramCount] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
 class RenderFrameTest : public ::testing::Test {
   protected:
     void SetUp() override {
         reset_show_state();
-        for (int i = 0; i < ProgramCount; i++) Show.Gpu.Programs[i] = static_cast<unsigned>(i + 1);
-        setup_show();
+        build_show(Show.Timeline, StandInPrograms);
+        seed_spheres();
     }
 };
 
 // The sphere table of a twin run that is stepped directly with the given steps.
 static SphereTable twin_spheres(const float* steps, int count) {
     reset_show_state();
-    for (int i = 0; i < ProgramCount; i++) Show.Gpu.Programs[i] = static_cast<unsigned>(i + 1);
-    setup_show();
+    build_show(Show.Timeline, StandInPrograms);
+    seed_spheres();
     for (int i = 0; i < count; i++) step_spheres(steps[i]);
     return Show.Sim.Spheres;
 }
@@ -34,44 +36,54 @@ static void expect_same_spheres(const SphereTable& expected, const SphereTable& 
     EXPECT_EQ(0, std::memcmp(expected.Entries, actual.Entries, sizeof(Sphere) * expected.Count));
 }
 
+// The blur turns with the show's seconds: its x is 0.005 cos(s), its y stays 0.
 TEST_F(RenderFrameTest, StoresThePassInputs) {
-    for (int t : {0, 1000, 57538, 205000}) {
-        prepare_frame(t);
+    const struct {
+        int T;
+        float BlurX;
+    } rows[] = {
+        {0, 0.00499999989f},       // cos 0 = 1
+        {1000, 0.00270151137f},    // cos 1
+        {3142, -0.00499999942f},   // about pi seconds: cos = -1
+        {57538, 0.00274623162f},   //
+        {205000, -0.00349609158f}, //
+    };
+    for (const auto& row : rows) {
+        prepare_frame(row.T);
         const ShowParams& params = Show.Timeline.Params;
-        float s = static_cast<float>(t) * 0.001f;
         EXPECT_EQ(1920.0f, params.Resolution[0]);
         EXPECT_EQ(1080.0f, params.Resolution[1]);
         EXPECT_EQ(0.5f, params.Mouse[0]);
         EXPECT_EQ(0.5f, params.Mouse[1]);
-        EXPECT_EQ(static_cast<float>(std::cos(static_cast<double>(s)) * 0.005f), params.BlurDir[0]) << t;
+        EXPECT_EQ(row.BlurX, params.BlurDir[0]) << row.T;
         EXPECT_EQ(0.0f, params.BlurDir[1]);
-        EXPECT_EQ(s, Show.Render.LastFrameSeconds);
+        EXPECT_EQ(static_cast<float>(row.T) * 0.001f, Show.Render.LastFrameSeconds);
     }
+}
+
+// A frame's show time in seconds, as the frame reads its clock.
+float sec(int t) {
+    return static_cast<float>(t) * 0.001f;
 }
 
 // The step is the time since the previous frame, capped at 0.05 s, with no lower bound.
 TEST_F(RenderFrameTest, StepsTheSpheresByTheCappedFrameStep) {
-    struct Case {
-        const char* name;
-        int times[3];
+    const struct {
+        const char* Name;
+        int Times[3];
+        float Steps[3];
+    } cases[] = {
+        {"first frame steps by s", {20, 36, 53}, {sec(20), sec(36) - sec(20), sec(53) - sec(36)}},
+        {"first frame is capped", {1000, 1016, 1033}, {0.05f, sec(1016) - sec(1000), sec(1033) - sec(1016)}},
+        {"pause longer than 50 ms", {16, 33, 5000}, {sec(16), sec(33) - sec(16), 0.05f}},
+        {"exactly 50 ms", {50, 100, 150}, {sec(50), sec(100) - sec(50), sec(150) - sec(100)}},
+        {"clock went back", {100, 116, 90}, {0.05f, sec(116) - sec(100), sec(90) - sec(116)}},
     };
-    const Case cases[] = {
-        {"first frame steps by s", {20, 36, 53}},    {"first frame is capped", {1000, 1016, 1033}},
-        {"pause longer than 50 ms", {16, 33, 5000}}, {"exactly 50 ms", {50, 100, 150}},
-        {"clock went back", {100, 116, 90}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        float steps[3];
-        float last = 0.0f;
-        for (int i = 0; i < 3; i++) {
-            float s = static_cast<float>(c.times[i]) * 0.001f;
-            steps[i] = s - last > 0.05f ? 0.05f : s - last;
-            last = s;
-        }
-        SphereTable expected = twin_spheres(steps, 3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SphereTable expected = twin_spheres(c.Steps, 3);
         SetUp();
-        for (int t : c.times) prepare_frame(t);
+        for (int t : c.Times) prepare_frame(t);
         expect_same_spheres(expected, Show.Sim.Spheres);
     }
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a Windows build of the show under Wine on a private Xvfb and checks one way it starts and ends.
-#   win_run.sh SCENARIO DIST SEND_CLOSE PREFIX
+#   win_run.sh SCENARIO DIST SEND_CLOSE PREFIX [TEST_PROGRAM]
 # DIST is the Windows release folder (programs and data); the program runs from it. PREFIX is the Wine
 # prefix the tests share: made on first use, it is used by one test at a time (ctest's resource lock).
 # Scenarios:
@@ -8,6 +8,7 @@
 #   close             a window-manager close ends it with exit code 0
 #   music             with Wine's ALSA driver writing into a file, the music comes out of waveOut
 #   small-display     on a 1280x720 screen: box "window_init()!", exit code 0 once dismissed
+#   window-proc       TEST_PROGRAM (win_window_test.exe) checks the window procedure on a real window; exit 0
 #   missing-gl-entry  the driver lacks glTexImage2DMultisample, so WGL answers null for it: box
 #                     "intro_init()!", exit code 0 once dismissed
 set -euo pipefail
@@ -17,6 +18,7 @@ dist=$(realpath "$2")
 send_close=$(realpath "$3")
 prefix=$4
 program=intro_low.exe
+[ -z "${5:-}" ] || program=$(realpath "$5")
 
 tmp=$(mktemp -d)
 xvfb_pid=
@@ -200,6 +202,14 @@ music)
     # 16-bit samples: the silent in-memory WAVE alone would give zeros.
     loudest=$(python3 -c 'import array, sys; a = array.array("h"); a.frombytes(open(sys.argv[1], "rb").read(4000000)); print(max(abs(x) for x in a))' "$tmp/played.raw")
     [ "$loudest" -gt 1000 ] || fail "the sound is silent (loudest sample $loudest)"
+    ;;
+window-proc)
+    start_xvfb 1920x1080x24
+    start_wine
+    start_show
+    # A failed case makes the exit code non-zero; the program's output then shows which.
+    expect_exit_zero 120
+    grep -E '^(ok|FAIL)' "$tmp/show.log"
     ;;
 small-display)
     start_xvfb 1280x720x24

@@ -17,4 +17,8 @@ if(NOT ZAVOV_SANITIZE)
         set_tests_properties(windows_${scenario} PROPERTIES
             LABELS windows TIMEOUT 600 RESOURCE_LOCK wine_prefix)
     endforeach()
+    add_test(NAME windows_window-proc
+        COMMAND ${CMAKE_CURRENT_LIST_DIR}/win_run.sh window-proc ${ZAVOV_WINDOWS_DIST}
+            $<TARGET_FILE:app_send_close> ${CMAKE_BINARY_DIR}/wine-prefix ${ZAVOV_WINDOWS_DIST}/../win_window_test.exe)
+    set_tests_properties(windows_window-proc PROPERTIES LABELS windows TIMEOUT 300 RESOURCE_LOCK wine_prefix)
 endif()
