@@ -71,6 +71,7 @@ struct Channel {
     WavFormat Format;                // the stream's format (streams only)
     WavFormat MixFormat;             // the frames the mixer reads: Format, or 16-bit stereo when resampled
     long long Position;              // frame playing now, in MixFormat frames (modules: frames rendered)
+    long long StartFrame;            // where play puts a stopped stream: 0, or where the last seek put it
     const unsigned char* Image;      // first frame of a memory stream
     FILE* File;                      // the file of a file stream
     pthread_t Reader;                // the file stream's read-ahead thread, while ReaderRunning is 1
@@ -147,6 +148,7 @@ static int claim_slot(int kind) {
         std::memset(static_cast<void*>(&channel.Format), 0, sizeof channel.Format);
         std::memset(static_cast<void*>(&channel.MixFormat), 0, sizeof channel.MixFormat);
         channel.Position = 0;
+        channel.StartFrame = 0;
         channel.Image = nullptr;
         channel.File = nullptr;
         channel.ReaderRunning = 0;
@@ -389,45 +391,51 @@ static void stop_reader(Channel& channel) {
     channel.ReaderQuit.store(0);
 }
 
-// Puts a resampled stream back at its first frame: makes its first output frames now, so playback starts
-// without waiting, and leaves the rest to the reader thread. 0 when the reader cannot start.
-static int rewind_resampled_stream(Channel& channel) {
+// Puts a resampled stream at output frame `frame` (the source frame at the same time): makes its first
+// output frames now, so playback starts without waiting, and leaves the rest to the reader thread. 0 when
+// the reader cannot start.
+static int position_resampled_stream(Channel& channel, long long frame) {
     stop_reader(channel);
-    channel.Position = 0;
-    channel.Consumed.store(0);
-    channel.Written.store(0);
+    const WavFormat& format = channel.Format;
+    long long source = frame * format.SampleRate / Layer.Rate;
+    const long long source_frames = format.DataBytes / format.BlockAlign;
+    if (source > source_frames) source = source_frames;
+    channel.Position = frame;
+    channel.Consumed.store(frame);
+    channel.Written.store(frame);
     channel.EndFrame.store(EndNotKnown);
-    channel.SourceRead = 0;
+    channel.SourceRead = source;
     channel.InHeld = 0;
     channel.InUsed = 0;
     channel.SourceDone = 0;
     resampler_reset(channel.Resampler);
-    if (channel.File && fseeko(channel.File, channel.Format.DataOffset, SEEK_SET) != 0)
+    if (channel.File && fseeko(channel.File, format.DataOffset + source * format.BlockAlign, SEEK_SET) != 0)
         channel.SourceDone = 1;
-    while (channel.Written.load() < ResamplePrefillFrames) {
+    while (channel.Written.load() < frame + ResamplePrefillFrames) {
         if (!resample_piece(channel)) return 1;
     }
     channel.ReaderRunning = pthread_create(&channel.Reader, nullptr, reader_main, &channel) == 0;
     return channel.ReaderRunning;
 }
 
-// Puts a file stream back at its first frame: fills the whole ring now, so playback starts without waiting
-// for the disk, and leaves the rest to the reader thread. 0 when the reader cannot start.
-static int rewind_file_stream(Channel& channel) {
-    if (channel.Resampler) return rewind_resampled_stream(channel);
+// Puts a file stream at frame `frame` (at most its end): fills the whole ring now, so playback starts without
+// waiting for the disk, and leaves the rest to the reader thread. 0 when the reader cannot start.
+static int position_file_stream(Channel& channel, long long frame) {
+    if (channel.Resampler) return position_resampled_stream(channel, frame);
     stop_reader(channel);
     const WavFormat& format = channel.Format;
-    channel.Position = 0;
-    channel.Consumed.store(0);
-    channel.Written.store(0);
     long long end = format.DataBytes / format.BlockAlign;
-    if (fseeko(channel.File, format.DataOffset, SEEK_SET) != 0) end = 0;
-    const long long want = end < channel.RingFrames ? end : channel.RingFrames;
-    const long long got = read_frames(channel, 0, want);
-    if (got < want) end = got;
+    if (frame > end) frame = end;
+    channel.Position = frame;
+    channel.Consumed.store(frame);
+    channel.Written.store(frame);
+    if (fseeko(channel.File, format.DataOffset + frame * format.BlockAlign, SEEK_SET) != 0) end = frame;
+    const long long want = end - frame < channel.RingFrames ? end - frame : channel.RingFrames;
+    const long long got = read_frames(channel, frame, want);
+    if (got < want) end = frame + got;
     channel.EndFrame.store(end);
-    channel.Written.store(got);
-    if (got >= end) return 1;
+    channel.Written.store(frame + got);
+    if (frame + got >= end) return 1;
     channel.ReaderRunning = pthread_create(&channel.Reader, nullptr, reader_main, &channel) == 0;
     return channel.ReaderRunning;
 }
@@ -522,7 +530,7 @@ static AudioHandle open_file_stream(const char* path) {
     channel.File = file;
     channel.WakeReady = sem_init(&channel.Wake, 0, 0) == 0;
     channel.State.store(ChannelStopped);
-    if (!channel.WakeReady || !prepare_ring(slot) || !rewind_file_stream(channel)) {
+    if (!channel.WakeReady || !prepare_ring(slot) || !position_file_stream(channel, 0)) {
         release_channel(channel);
         return 0;
     }
@@ -548,7 +556,7 @@ static AudioHandle open_memory_stream(const unsigned char* image, long long size
     if (format.SampleRate == Layer.Rate) return handle_of(slot);
     // At another rate the image is resampled on a reader thread into a ring, like a file.
     channel.WakeReady = sem_init(&channel.Wake, 0, 0) == 0;
-    if (!channel.WakeReady || !prepare_ring(slot) || !rewind_resampled_stream(channel)) {
+    if (!channel.WakeReady || !prepare_ring(slot) || !position_resampled_stream(channel, 0)) {
         release_channel(channel);
         return 0;
     }
@@ -584,18 +592,20 @@ static int play_channel(AudioHandle handle, int restart) {
     if (restart || channel->State.load() == ChannelFinished) {
         // Stopped first: the position is the mixer's to change while the channel plays.
         set_state(*channel, ChannelStopped);
+        channel->StartFrame = 0;
     }
-    // A channel that has not moved yet (just loaded) is already at its start; a file stream keeps its ring.
-    const int moved = channel->Position != 0;
+    // A channel that has not moved yet (just loaded, or just moved by a seek) is already where it starts; a
+    // file stream keeps its ring.
+    const int moved = channel->Position != channel->StartFrame;
     if (channel->State.load() == ChannelStopped && moved) {
         if (channel->Kind == KindFileStream) {
-            if (!rewind_file_stream(*channel)) return 0;
+            if (!position_file_stream(*channel, channel->StartFrame)) return 0;
         } else if (channel->Resampler) {
-            if (!rewind_resampled_stream(*channel)) return 0;
+            if (!position_resampled_stream(*channel, channel->StartFrame)) return 0;
         } else if (channel->Kind == KindModule) {
             module_rewind(channel->Module);
         }
-        channel->Position = 0;
+        channel->Position = channel->StartFrame;
     }
     set_state(*channel, ChannelPlaying);
     return 1;
@@ -603,6 +613,22 @@ static int play_channel(AudioHandle handle, int restart) {
 
 int audio_channel_play(AudioHandle handle, int restart) {
     return play_channel(handle, restart);
+}
+
+int audio_stream_seek(AudioHandle handle, long long frame) {
+    Channel* channel = find_channel(handle);
+    if (!channel || channel->Kind == KindModule || frame < 0) return 0;
+    set_state(*channel, ChannelStopped);
+    if (channel->Kind == KindFileStream) {
+        if (!position_file_stream(*channel, frame)) return 0;
+    } else if (channel->Resampler) {
+        if (!position_resampled_stream(*channel, frame)) return 0;
+    } else {
+        const long long end = channel->Format.DataBytes / channel->Format.BlockAlign;
+        channel->Position = frame < end ? frame : end;
+    }
+    channel->StartFrame = channel->Position;
+    return 1;
 }
 
 int audio_channel_is_playing(AudioHandle handle) {

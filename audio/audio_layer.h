@@ -30,6 +30,10 @@ AudioHandle audio_stream_create_memory(const unsigned char* image, long long siz
 AudioHandle audio_module_load(const char* path, int flags, int rate);
 // Starts a channel (from its beginning when `restart` is 1, or when it had finished); 1 on success.
 int audio_channel_play(AudioHandle handle, int restart);
+// Moves a WAV stream to output frame `frame` (its end at most) and leaves it stopped there; play it (without
+// restart) to go on from there. A resampled stream goes on from the source frame at or before that time.
+// 0 for a module or an unknown channel.
+int audio_stream_seek(AudioHandle handle, long long frame);
 // 1 while a channel is playing (0 once a stream has run out, or for a stopped or unknown channel).
 int audio_channel_is_playing(AudioHandle handle);
 // Stops a channel and releases it: its file, thread, module or image are no longer touched on return.

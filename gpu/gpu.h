@@ -26,6 +26,7 @@ struct GpuState {
     unsigned SceneFramebuffer;       // the framebuffer object the scenes draw into
     unsigned SceneTexture;           // its 1920x1080 float colour texture
     unsigned FeedbackTexture;        // the previous finished frame
+    unsigned OutputFramebuffer;      // where the post pass draws and the feedback copy reads: 0, the window
 };
 
 // Gives a zeroed record its start values.

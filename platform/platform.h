@@ -35,7 +35,20 @@ struct WindowMessage {
     std::int64_t LParam;  // meaning depends on Kind
 };
 
-constexpr std::uint64_t KeyEscape = 27;                  // Escape's key code and its character
+// Key codes in MessageKeyDown's WParam: the Win32 virtual-key values, which the SDL backend translates to.
+// Keys not listed here (and not a digit or a letter, whose codes are '0'-'9' and 'A'-'Z') give 0.
+constexpr std::uint64_t KeyEscape = 27; // Escape's key code and its character
+constexpr std::uint64_t KeyTab = 0x09;
+constexpr std::uint64_t KeySpace = 0x20;
+constexpr std::uint64_t KeyPageUp = 0x21;
+constexpr std::uint64_t KeyPageDown = 0x22;
+constexpr std::uint64_t KeyEnd = 0x23;
+constexpr std::uint64_t KeyHome = 0x24;
+constexpr std::uint64_t KeyLeft = 0x25;
+constexpr std::uint64_t KeyUp = 0x26;
+constexpr std::uint64_t KeyRight = 0x27;
+constexpr std::uint64_t KeyDown = 0x28;
+constexpr std::uint64_t KeyPeriod = 0xBE;
 constexpr std::uint64_t SysCommandScreenSave = 0xF140;   // the screen saver wants to start
 constexpr std::uint64_t SysCommandMonitorPower = 0xF170; // the monitor wants to power down
 
@@ -92,6 +105,8 @@ struct Platform {
     void (*show_error)(const char* text);
     // Present: swaps the window's buffers, without sleeping.
     void (*present)(const WindowInfo& window);
+    // Window: a resizable window fills the desktop (1) or goes back to its size (0), without a mode switch.
+    void (*set_fullscreen)(const WindowInfo& window, int on);
 };
 
 // The backend this program was built with.

@@ -144,6 +144,25 @@ static void* sdl_gl_lookup(const char* name) {
     return SDL_GL_GetProcAddress(name);
 }
 
+// SDL's key codes as the contract's (virtual-key) codes. Unnamed keys give 0 rather than their SDL code,
+// which could equal a named key's (the apostrophe's SDL code is Right's virtual-key code).
+static std::uint64_t key_code(SDL_Keycode key) {
+    static const struct {
+        SDL_Keycode Sdl;
+        std::uint64_t Code;
+    } Named[] = {
+        {SDLK_ESCAPE, KeyEscape}, {SDLK_TAB, KeyTab},           {SDLK_SPACE, KeySpace},
+        {SDLK_PAGEUP, KeyPageUp}, {SDLK_PAGEDOWN, KeyPageDown}, {SDLK_END, KeyEnd},
+        {SDLK_HOME, KeyHome},     {SDLK_LEFT, KeyLeft},         {SDLK_UP, KeyUp},
+        {SDLK_RIGHT, KeyRight},   {SDLK_DOWN, KeyDown},         {SDLK_PERIOD, KeyPeriod},
+    };
+    for (const auto& named : Named)
+        if (named.Sdl == key) return named.Code;
+    if (key >= SDLK_0 && key <= SDLK_9) return static_cast<std::uint64_t>(key);
+    if (key >= SDLK_a && key <= SDLK_z) return static_cast<std::uint64_t>(key - SDLK_a + 'A');
+    return 0;
+}
+
 WindowMessage translate_sdl_event(const SDL_Event& event) {
     WindowMessage message = {MessageOther, 0, 0};
     switch (event.type) {
@@ -152,9 +171,8 @@ WindowMessage translate_sdl_event(const SDL_Event& event) {
         message.Kind = MessageQuit;
         break;
     case SDL_KEYDOWN:
-        // SDL's key code for Escape is the Escape character, the same value as its virtual-key code.
         message.Kind = MessageKeyDown;
-        message.WParam = static_cast<std::uint32_t>(event.key.keysym.sym);
+        message.WParam = key_code(event.key.keysym.sym);
         break;
     case SDL_TEXTINPUT:
         message.Kind = MessageChar;
@@ -229,18 +247,24 @@ static void sdl_show_error(const char* text) {
         std::fprintf(stderr, "%s\n", text);
 }
 
+// Desktop full screen: the window covers the display at its current mode, which stays as it is.
+static void sdl_set_fullscreen(const WindowInfo& info, int on) {
+    SDL_SetWindowFullscreen(sdl_window(info), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
 const Platform NativePlatform = {
-    sdl_window_open,  //
-    sdl_window_close, //
-    sdl_gl_lookup,    //
-    sdl_peek_message, //
-    sdl_post_quit,    //
-    sdl_default_proc, //
-    sdl_set_viewport, //
-    sdl_clock_ms,     //
-    sdl_sleep_ms,     //
-    play_memory_wave, //
-    stop_memory_wave, //
-    sdl_show_error,   //
-    sdl_present,      //
+    sdl_window_open,    //
+    sdl_window_close,   //
+    sdl_gl_lookup,      //
+    sdl_peek_message,   //
+    sdl_post_quit,      //
+    sdl_default_proc,   //
+    sdl_set_viewport,   //
+    sdl_clock_ms,       //
+    sdl_sleep_ms,       //
+    play_memory_wave,   //
+    stop_memory_wave,   //
+    sdl_show_error,     //
+    sdl_present,        //
+    sdl_set_fullscreen, //
 };

@@ -270,6 +270,28 @@ static void win32_stop_memory_wave() {
     sndPlaySoundA(nullptr, 0);
 }
 
+// Full screen for a resizable window: a borderless window over the whole monitor, no display mode change;
+// back to the overlapped style and the size it had before.
+static void win32_set_fullscreen(const WindowInfo& window, int on) {
+    static RECT saved;
+    HWND hwnd = hwnd_of(window);
+    if (hwnd == nullptr) return;
+    if (on) {
+        GetWindowRect(hwnd, &saved);
+        MONITORINFO monitor = {};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor);
+        SetWindowLongA(hwnd, GWL_STYLE, WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+        const RECT& area = monitor.rcMonitor;
+        SetWindowPos(hwnd, HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                     SWP_FRAMECHANGED);
+    } else {
+        SetWindowLongA(hwnd, GWL_STYLE, WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+        SetWindowPos(hwnd, nullptr, saved.left, saved.top, saved.right - saved.left, saved.bottom - saved.top,
+                     SWP_FRAMECHANGED | SWP_NOZORDER);
+    }
+}
+
 const Platform NativePlatform = {
     win32_window_open,      //
     win32_window_close,     //
@@ -284,4 +306,5 @@ const Platform NativePlatform = {
     win32_stop_memory_wave, //
     win32_show_error,       //
     win32_present,          //
+    win32_set_fullscreen,   //
 };

@@ -131,7 +131,7 @@ void post_process(const FrameTables& frame, int t) {
     const ShowParams& params = frame.Timeline.Params;
     GLuint program = frame.Gpu.Programs[ProgramPost];
 
-    gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, frame.Gpu.OutputFramebuffer);
     gl.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
 
     bind_linear(gl, GL_TEXTURE0, frame.Gpu.SceneTexture);
@@ -158,8 +158,9 @@ void post_process(const FrameTables& frame, int t) {
     glClear(GL_COLOR_BUFFER_BIT);
     glRects(-1, -1, 1, 1);
 
-    // The window's read buffer is its back buffer, which now holds the finished picture; the next frame
-    // samples it on unit 0 in the scene pass and unit 1 here. Always the lower-left 1920x1080 of the window.
+    // The output's read buffer (the window's back buffer, or a tool's own target) now holds the finished
+    // picture; the next frame samples it on unit 0 in the scene pass and unit 1 here. Always the lower-left
+    // 1920x1080 of the output.
     gl.glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, frame.Gpu.FeedbackTexture);
     glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F_ARB, 0, 0, SceneTargetWidth, SceneTargetHeight, 0);

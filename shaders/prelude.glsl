@@ -524,9 +524,10 @@ vec3 shadeCamera(vec3 ro, vec3 rd, inout vec3 skyDir, inout vec3 skyWeight)
         } else {
             vec3 p2 = q + d * g.t;
             Mat m2 = sceneMaterial(g, p2, d);
-            // Lit without a shadow ray; a metal seen in a mirror shows only its own faint sheen.
+            // Lit by the sun without a shadow ray and by a little sky; a metal seen in a mirror shows only
+            // its own faint sheen.
             float lit = max(dot(g.n, sunDir), 0.0) * 0.7;
-            reflected = m2.emit + m2.albedo * (1.0 - 0.85 * m2.metal) * (sunCol * lit + sceneAmbient(g.n) * 0.6);
+            reflected = m2.emit + m2.albedo * (1.0 - 0.85 * m2.metal) * (sunCol * lit + sceneAmbient(g.n) * 0.2);
             float fog2 = exp(-g.t * fogDensity);
             reflected = mix(fogColor, reflected, fog2);
         }

@@ -28,6 +28,9 @@ extern ShowState Show;
 
 // Zeroes the record and gives every subsystem its start values.
 void reset_show_state();
+// Gives the CPU side (tracks, physics, the scene pass's memory) its start values and sets the show up again,
+// as intro_init leaves it; the window, GL objects and program table stay. For tools that go back in time.
+void restart_show();
 
 // The show's own operations, each over the record's fields.
 #include "show/show.h"

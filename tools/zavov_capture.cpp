@@ -11,6 +11,7 @@
 #include "gpu/gpu.h"
 #include "render/render.h"
 #include "timeline/timeline.h"
+#include "tools/replay.h"
 
 #include <SDL.h>
 
@@ -310,26 +311,21 @@ static int parse_options(int argc, char** argv, CaptureOptions* options) {
     return 1;
 }
 
-// Show time of frame n: a fixed step of 1000 / fps ms, rounded down, so the long-run rate is exact.
-static int frame_time(long n, double fps) {
-    return static_cast<int>(std::floor(static_cast<double>(n) * 1000.0 / fps + 1e-6));
-}
-
 // Narrows --from/--to to the K-th of N contiguous shares of the frames they hold: share K starts at frame
 // floor((K - 1) * M / N) of the M frames. The frames lie on one grid from time 0 whatever the range, so the
 // shares' own warm-ups leave the frames as a whole run draws them. False when the share holds no frame.
 static bool narrow_to_part(CaptureOptions* options) {
     if (options->PartCount == 1) return true;
     long first = 0, last = -1;
-    while (frame_time(first, options->Fps) < options->From) first++;
-    while (frame_time(last + 1, options->Fps) <= options->To) last++;
+    while (grid_frame_time(first, options->Fps) < options->From) first++;
+    while (grid_frame_time(last + 1, options->Fps) <= options->To) last++;
     const long frames = last - first + 1;
     if (frames <= 0) return false;
     const long begin = first + frames * (options->Part - 1) / options->PartCount;
     const long end = first + frames * options->Part / options->PartCount; // one past the share's last
     if (end <= begin) return false;
-    options->From = frame_time(begin, options->Fps);
-    options->To = frame_time(end - 1, options->Fps);
+    options->From = grid_frame_time(begin, options->Fps);
+    options->To = grid_frame_time(end - 1, options->Fps);
     return true;
 }
 
@@ -339,13 +335,13 @@ static bool narrow_to_part(CaptureOptions* options) {
 static long plan_frames(const CaptureOptions& options, std::vector<FrameRole>* roles) {
     long last = 0;
     if (options.At.empty())
-        while (frame_time(last + 1, options.Fps) <= options.To) last++;
+        while (grid_frame_time(last + 1, options.Fps) <= options.To) last++;
     else
-        while (frame_time(last, options.Fps) < options.At.back()) last++;
+        while (grid_frame_time(last, options.Fps) < options.At.back()) last++;
     roles->assign(static_cast<size_t>(last) + 1, FrameCpuOnly);
     size_t next_at = 0;
     for (long n = 0; n <= last; n++) {
-        int t = frame_time(n, options.Fps);
+        int t = grid_frame_time(n, options.Fps);
         bool written = false;
         if (options.At.empty()) {
             written = t >= options.From;
@@ -357,8 +353,8 @@ static long plan_frames(const CaptureOptions& options, std::vector<FrameRole>* r
         }
         if (!written) continue;
         (*roles)[n] = FrameWritten;
-        for (long m = n - 1;
-             m >= 0 && (frame_time(m, options.Fps) >= t - options.SettleMs || n - m <= options.SettleFrames);
+        for (long m = n - 1; m >= 0 && (grid_frame_time(m, options.Fps) >= t - options.SettleMs ||
+                                        n - m <= options.SettleFrames);
              m--)
             if ((*roles)[m] == FrameCpuOnly) (*roles)[m] = FrameSettle;
     }
@@ -588,48 +584,61 @@ static SDL_Window* open_window() {
     return window;
 }
 
-int main(int argc, char** argv) {
-    CaptureOptions options;
-    if (!parse_options(argc, argv, &options)) return 2;
-    if (!narrow_to_part(&options)) {
-        std::fprintf(stderr, "zavov-capture: part %d/%d holds no frame of the range\n", options.Part,
-                     options.PartCount);
-        return 0;
-    }
-    if (options.List) {
-        std::vector<FrameRole> roles;
-        long last = plan_frames(options, &roles);
-        for (long n = 0; n <= last; n++)
-            if (roles[n] == FrameWritten) std::printf("%d\n", frame_time(n, options.Fps));
-        return 0;
-    }
-    bool mp4 = ends_with(options.Out, ".mp4");
-    bool png = !mp4 && options.Out != "none" && !options.ScenePass;
-    bool pfm = options.ScenePass && options.Out != "none";
-    if (png || pfm) {
+// Where the written frames go, as the options chose, and what the run keeps open for them.
+struct CaptureOutputs {
+    bool Mp4;                          // piped to ffmpeg
+    bool Png;                          // one PNG file a frame
+    bool Pfm;                          // one PFM file a frame, from the scene target
+    FILE* Timings;                     // the --timings file, or null
+    Encoder Video;                     // ffmpeg, for an MP4
+    std::vector<unsigned char> Pixels; // the finished picture, RGBA
+    std::vector<float> Floats;         // the scene target's rectangle, for PFM
+    std::vector<FrameTiming> Rows;     // one per written frame, for the medians
+};
+
+// Prints the show times of the frames the options would write, one a line.
+static void list_frames(const CaptureOptions& options) {
+    std::vector<FrameRole> roles;
+    long last = plan_frames(options, &roles);
+    for (long n = 0; n <= last; n++)
+        if (roles[n] == FrameWritten) std::printf("%d\n", grid_frame_time(n, options.Fps));
+}
+
+// Makes the output folder and opens the --timings file; false (with the reason on stderr) when it cannot.
+static bool open_outputs(const CaptureOptions& options, CaptureOutputs* out) {
+    out->Mp4 = ends_with(options.Out, ".mp4");
+    out->Png = !out->Mp4 && options.Out != "none" && !options.ScenePass;
+    out->Pfm = options.ScenePass && options.Out != "none";
+    out->Timings = nullptr;
+    out->Video = {0, -1};
+    if (out->Png || out->Pfm) {
         mkdir(options.Out.c_str(), 0777);
         struct stat info;
         if (stat(options.Out.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
             std::fprintf(stderr, "zavov-capture: cannot make the folder %s\n", options.Out.c_str());
-            return 1;
+            return false;
         }
     }
-    FILE* timings_file = nullptr;
     if (!options.Timings.empty()) {
-        timings_file = std::fopen(options.Timings.c_str(), "w");
-        if (timings_file == nullptr) {
+        out->Timings = std::fopen(options.Timings.c_str(), "w");
+        if (out->Timings == nullptr) {
             std::fprintf(stderr, "zavov-capture: cannot write %s: %s\n", options.Timings.c_str(),
                          std::strerror(errno));
-            return 1;
+            return false;
         }
-        std::fprintf(timings_file, "t_ms,program,cpu_ms,gpu_ms\n");
+        std::fprintf(out->Timings, "t_ms,program,cpu_ms,gpu_ms\n");
     }
+    out->Pixels.resize(static_cast<size_t>(CaptureWidth) * CaptureHeight * 4);
+    return true;
+}
+
+// The show's own start-up in a hidden window, with the options' quality and SAMPLES; null on failure.
+static SDL_Window* start_show(const CaptureOptions& options) {
     if (access("chunk/0.ck", R_OK) != 0)
         std::fprintf(stderr, "zavov-capture: chunk/0.ck not found: run it from build/dist\n");
-
     reset_show_state();
     SDL_Window* window = open_window();
-    if (window == nullptr) return 1;
+    if (window == nullptr) return nullptr;
     Show.Gpu.BuildQuality = options.BuildQuality;
     static char samples_prefix[32];
     if (options.Samples > 0) {
@@ -638,32 +647,50 @@ int main(int argc, char** argv) {
     }
     if (!intro_init()) {
         std::fprintf(stderr, "zavov-capture: intro_init failed (a GL entry point is missing)\n");
-        return 1;
+        return nullptr;
     }
+    return window;
+}
 
-    Encoder encoder = {0, -1};
-    if (mp4) {
-        signal(SIGPIPE, SIG_IGN);
-        if (!start_encoder(options, &encoder)) {
-            std::fprintf(stderr, "zavov-capture: cannot start ffmpeg\n");
-            return 1;
-        }
+// Writes the frame just drawn for show time t wherever the options send it, and its timing row; false (with
+// the reason on stderr) when an output refuses it.
+static bool write_frame(const CaptureOptions& options, CaptureOutputs* out, int t, double cpu_ms,
+                        double gpu_ms) {
+    if (out->Mp4 || out->Png) {
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, CaptureWidth, CaptureHeight, GL_RGBA, GL_UNSIGNED_BYTE, out->Pixels.data());
     }
+    if (out->Mp4 && !write_all(out->Video.Pipe, out->Pixels.data(), out->Pixels.size())) {
+        std::fprintf(stderr, "\nzavov-capture: ffmpeg stopped taking frames\n");
+        return false;
+    }
+    if (out->Pfm && !write_pfm(options.Out, t, options.Area, &out->Floats)) {
+        std::fprintf(stderr, "\nzavov-capture: cannot write a PFM file into %s\n", options.Out.c_str());
+        return false;
+    }
+    if (out->Png && !write_png(options.Out, t, out->Pixels)) {
+        std::fprintf(stderr, "\nzavov-capture: cannot write a PNG file into %s\n", options.Out.c_str());
+        return false;
+    }
+    const char* name = program_name_of(nearest_int(Show.Timeline.Params.CurrentProgram));
+    out->Rows.push_back({t, name, cpu_ms, gpu_ms});
+    if (out->Timings != nullptr) std::fprintf(out->Timings, "%d,%s,%.3f,%.3f\n", t, name, cpu_ms, gpu_ms);
+    return true;
+}
 
+// The frame loop: every frame of the grid runs its CPU side; the frames the plan draws run the GL side too,
+// and the ones it writes go to the outputs. 0, or 1 when an output failed.
+static int run_frames(const CaptureOptions& options, CaptureOutputs* out, SDL_Window* window) {
     std::vector<FrameRole> roles;
     long last = plan_frames(options, &roles);
     long total_drawn = 0;
     for (FrameRole role : roles) total_drawn += role != FrameCpuOnly;
     long done = 0;
     bool drawn_before = false;
-
-    std::vector<unsigned char> pixels(static_cast<size_t>(CaptureWidth) * CaptureHeight * 4);
-    std::vector<float> floats;
-    std::vector<FrameTiming> timings;
     double started = now_ms();
-    int status = 0;
     for (long n = 0; n <= last; n++) {
-        int t = frame_time(n, options.Fps);
+        int t = grid_frame_time(n, options.Fps);
         double cpu_start = now_ms();
         prepare_frame(t);
         double cpu_ms = now_ms() - cpu_start;
@@ -684,45 +711,50 @@ int main(int argc, char** argv) {
         glFinish();
         double gpu_ms = now_ms() - gpu_start;
 
-        if (roles[n] == FrameWritten) {
-            if (mp4 || png) {
-                glReadBuffer(GL_BACK);
-                glPixelStorei(GL_PACK_ALIGNMENT, 1);
-                glReadPixels(0, 0, CaptureWidth, CaptureHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-            }
-            if (mp4 && !write_all(encoder.Pipe, pixels.data(), pixels.size())) {
-                std::fprintf(stderr, "\nzavov-capture: ffmpeg stopped taking frames\n");
-                status = 1;
-                break;
-            }
-            if (pfm && !write_pfm(options.Out, t, options.Area, &floats)) {
-                std::fprintf(stderr, "\nzavov-capture: cannot write a PFM file into %s\n",
-                             options.Out.c_str());
-                status = 1;
-                break;
-            }
-            if (png && !write_png(options.Out, t, pixels)) {
-                std::fprintf(stderr, "\nzavov-capture: cannot write a PNG file into %s\n",
-                             options.Out.c_str());
-                status = 1;
-                break;
-            }
-            const char* name = program_name_of(nearest_int(Show.Timeline.Params.CurrentProgram));
-            timings.push_back({t, name, cpu_ms, gpu_ms});
-            if (timings_file != nullptr)
-                std::fprintf(timings_file, "%d,%s,%.3f,%.3f\n", t, name, cpu_ms, gpu_ms);
-        }
+        if (roles[n] == FrameWritten && !write_frame(options, out, t, cpu_ms, gpu_ms)) return 1;
         SDL_GL_SwapWindow(window);
         print_progress(++done, total_drawn, started, t);
     }
+    return 0;
+}
+
+// Finishes the MP4 and the --timings file (printing the medians); the run's exit status.
+static int close_outputs(const CaptureOptions& options, CaptureOutputs* out, int status) {
     std::fprintf(stderr, "\n");
-    if (mp4 && !finish_encoder(&encoder)) {
+    if (out->Mp4 && !finish_encoder(&out->Video)) {
         std::fprintf(stderr, "zavov-capture: ffmpeg failed to write %s\n", options.Out.c_str());
         status = 1;
     }
-    if (timings_file != nullptr) {
-        if (std::fclose(timings_file) != 0) status = 1;
-        print_medians(timings);
+    if (out->Timings != nullptr) {
+        if (std::fclose(out->Timings) != 0) status = 1;
+        print_medians(out->Rows);
     }
     return status;
+}
+
+int main(int argc, char** argv) {
+    CaptureOptions options;
+    if (!parse_options(argc, argv, &options)) return 2;
+    if (!narrow_to_part(&options)) {
+        std::fprintf(stderr, "zavov-capture: part %d/%d holds no frame of the range\n", options.Part,
+                     options.PartCount);
+        return 0;
+    }
+    if (options.List) {
+        list_frames(options);
+        return 0;
+    }
+    CaptureOutputs out;
+    if (!open_outputs(options, &out)) return 1;
+    SDL_Window* window = start_show(options);
+    if (window == nullptr) return 1;
+    if (out.Mp4) {
+        signal(SIGPIPE, SIG_IGN);
+        if (!start_encoder(options, &out.Video)) {
+            std::fprintf(stderr, "zavov-capture: cannot start ffmpeg\n");
+            return 1;
+        }
+    }
+    int status = run_frames(options, &out, window);
+    return close_outputs(options, &out, status);
 }

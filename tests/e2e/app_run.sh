@@ -62,11 +62,14 @@ start_show() {
     show_pid=$!
 }
 
-# Appends "uptime_ms resident_kB" to $1 once a second while the program runs.
+# Appends "uptime_ms kB" to $1 once a second while the program runs: its anonymous and shared pages, resident
+# or swapped out. A leak grows these; the pages of mapped files come and go with the page cache, so they are
+# left out.
 sample_memory() {
-    local rss
-    while rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$show_pid/status" 2>/dev/null) && [ -n "$rss" ]; do
-        echo "$(awk '{printf "%.0f", $1 * 1000}' /proc/uptime) $rss" >>"$1"
+    local kb
+    while kb=$(awk '/^(RssAnon|RssShmem|VmSwap):/ {sum += $2; seen = 1} END {if (seen) print sum}' \
+        "/proc/$show_pid/status" 2>/dev/null) && [ -n "$kb" ]; do
+        echo "$(awk '{printf "%.0f", $1 * 1000}' /proc/uptime) $kb" >>"$1"
         sleep 1
     done
 }

@@ -18,7 +18,6 @@ set -euo pipefail
 #   sound    sound: the device played something other than silence; silent: only silence; "-" not looked at
 #   images   how many of the nine texture slots got an image (the rest sample as black)
 #   setup    screen of the Xvfb, and extra environment for the program
-# shellcheck disable=SC2016
 Cases='
 chunk-one-missing      | drop chunk/5.ck                       | escape   | -              | sound  | 9 | 1920x1080x24
 chunk-all-missing      | drop chunk/*.ck                       | escape   | -              | sound  | 9 | 1920x1080x24

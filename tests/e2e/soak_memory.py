@@ -3,10 +3,11 @@
 
     soak_memory.py SAMPLES SETTLING
 
-SAMPLES: one "uptime_ms resident_kB" line a second. SETTLING: one "start_ms end_ms" line for each span in
-which the driver compiled a program on its first use (its cost is the driver's start-up, paid scene by
-scene). Start-up ends with the first span, the one of the show's first frame. After it the resident size may
-grow by at most 1 MB outside the spans; a leak, however slow, adds up there.
+SAMPLES: one "uptime_ms kB" line a second, the program's anonymous and shared memory, resident or swapped.
+SETTLING: one "start_ms end_ms" line for each span in which the driver compiled a program on its first use
+(its cost is the driver's start-up, paid scene by scene). Start-up ends with the first span, the one of the
+show's first frame. After it the memory may grow by at most 1 MB outside the spans; a leak, however slow, adds
+up there.
 """
 import sys
 
@@ -32,7 +33,7 @@ def main(samples_path, settling_path):
         else:
             steady += kb1 - kb0
     base = after[0][1]
-    print("soak: %d samples over %.0f s; resident after start-up %.1f MB, peak %.1f MB, at the end %.1f MB"
+    print("soak: %d samples over %.0f s; memory after start-up %.1f MB, peak %.1f MB, at the end %.1f MB"
           % (len(samples), (samples[-1][0] - samples[0][0]) / 1000.0, base / 1024.0,
              max(kb for _, kb in samples) / 1024.0, samples[-1][1] / 1024.0))
     print("soak: growth after start-up %d kB: %d kB outside first draws (limit %d kB), %d kB in the %d spans "

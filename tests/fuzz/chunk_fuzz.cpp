@@ -9,10 +9,18 @@
 #include <cstring>
 #include <filesystem>
 
+static char ScratchFolder[] = "/tmp/zavov-chunk-fuzz-XXXXXX";
+
+// Every run would otherwise leave its folder behind in /tmp.
+static void remove_scratch_folder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(ScratchFolder, ignored);
+}
+
 static int enter_scratch_folder() {
-    char pattern[] = "/tmp/zavov-chunk-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return 0;
-    std::filesystem::current_path(pattern);
+    if (mkdtemp(ScratchFolder) == nullptr) return 0;
+    std::atexit(remove_scratch_folder);
+    std::filesystem::current_path(ScratchFolder);
     std::filesystem::create_directory("chunk");
     return 1;
 }

@@ -109,6 +109,10 @@ void fake_present(const WindowInfo& window) {
     (void)window;
     Fake.Log.push_back("present");
 }
+void fake_set_fullscreen(const WindowInfo& window, int on) {
+    (void)window;
+    Fake.Log.push_back("fullscreen " + std::to_string(on));
+}
 void fake_show_error(const char* text) {
     Fake.Log.push_back(std::string("box ") + text);
 }
@@ -133,9 +137,9 @@ void fake_render_frame(int t) {
 }
 
 const Platform FakePlatform = {
-    fake_window_open,      fake_window_close, fake_gl_lookup, fake_peek_message, fake_post_quit,
-    fake_default_proc,     fake_set_viewport, fake_clock_ms,  fake_sleep_ms,     fake_play_memory_wave,
-    fake_stop_memory_wave, fake_show_error,   fake_present,
+    fake_window_open,      fake_window_close, fake_gl_lookup, fake_peek_message,   fake_post_quit,
+    fake_default_proc,     fake_set_viewport, fake_clock_ms,  fake_sleep_ms,       fake_play_memory_wave,
+    fake_stop_memory_wave, fake_show_error,   fake_present,   fake_set_fullscreen,
 };
 
 const IntroSteps FakeSteps = {fake_intro_init, fake_music_start, fake_render_frame};

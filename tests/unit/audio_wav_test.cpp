@@ -344,3 +344,100 @@ TEST(AudioWavLayer, NothingLoadsBeforeInit) {
 }
 
 } // namespace
+
+// A seek moves a stream to a frame and leaves it stopped there; play without restart goes on from that frame,
+// with restart from the first. Within the ring, past it (the reader thread refills from the new place), at
+// and past the end, from a file and from memory.
+TEST_F(AudioWav, SeekPlaysOnFromTheFrameAskedFor) {
+    const int frames = 400000;
+    std::vector<short> reference(size_t(frames) * 2);
+    for (int i = 0; i < frames; ++i) {
+        reference[size_t(2 * i)] = short((i * 7) & 0x7FFF);
+        reference[size_t(2 * i + 1)] = short(-((i * 13) & 0x7FFF));
+    }
+    const Bytes image = make_wav16(reference);
+    const std::string path = scratch_path("seek.wav");
+    write_file(path, image);
+    struct SeekCase {
+        long long To;       // the frame asked for
+        long long Expected; // where it plays on from
+    };
+    const SeekCase cases[] = {{0, 0},           {1234, 1234},
+                              {300000, 300000}, {frames - 100, frames - 100},
+                              {frames, frames}, {frames + 5000, frames}};
+    for (int from_file = 0; from_file < 2; ++from_file) {
+        AudioHandle handle = from_file ? audio_stream_create_file(path.c_str(), 0)
+                                       : audio_stream_create_memory(image.data(), (long long)image.size());
+        ASSERT_NE(handle, 0u);
+        ASSERT_EQ(audio_channel_play(handle, 1), 1);
+        for (const SeekCase& c : cases) {
+            SCOPED_TRACE(std::string(from_file ? "file" : "memory") + " to " + std::to_string(c.To));
+            // Seeking a playing stream stops it; the mixer then gives silence until it plays again.
+            ASSERT_EQ(audio_stream_seek(handle, c.To), 1);
+            EXPECT_EQ(audio_channel_is_playing(handle), 0);
+            std::vector<short> out(2 * 3000, 1);
+            audio_mix(out.data(), 100);
+            EXPECT_TRUE(std::all_of(out.begin(), out.begin() + 200, [](short s) { return s == 0; }));
+            ASSERT_EQ(audio_channel_play(handle, 0), 1);
+            for (int at = 0; at < 3000; at += 1000) audio_mix(out.data() + 2 * at, 1000);
+            std::vector<short> expected(out.size(), 0);
+            const long long available = std::min<long long>(3000, frames - c.Expected);
+            std::copy(reference.begin() + 2 * c.Expected, reference.begin() + 2 * (c.Expected + available),
+                      expected.begin());
+            EXPECT_EQ(out, expected);
+        }
+        // A restart after a seek goes back to the first frame.
+        ASSERT_EQ(audio_stream_seek(handle, 5000), 1);
+        ASSERT_EQ(audio_channel_play(handle, 1), 1);
+        std::vector<short> out(2 * 100);
+        audio_mix(out.data(), 100);
+        EXPECT_TRUE(std::equal(out.begin(), out.end(), reference.begin()));
+        audio_channel_free(handle);
+        EXPECT_EQ(audio_stream_seek(handle, 0), 0) << "a freed handle is dead";
+    }
+    std::remove(path.c_str());
+}
+
+// A resampled stream seeks by output frames: the tone goes on at the time asked for (here one that falls on a
+// source frame; other times start at the source frame before them).
+TEST_F(AudioWav, SeekInAResampledStreamKeepsTheTime) {
+    const int rate = 22050;
+    const double seconds = 3.0;
+    const double amplitude = 0.5 * 32767;
+    const int frames = int(seconds * rate);
+    std::vector<short> source(size_t(frames) * 2);
+    for (int i = 0; i < frames; ++i)
+        source[size_t(2 * i)] = source[size_t(2 * i + 1)] =
+            short(std::lrint(amplitude * std::sin(2 * M_PI * 1000.0 * i / rate)));
+    const std::string path = scratch_path("seek-rate.wav");
+    write_file(path, make_wav16(source, unsigned(rate)));
+    AudioHandle handle = audio_stream_create_file(path.c_str(), 0);
+    ASSERT_NE(handle, 0u);
+    const long long to = 44100 + 122;
+    ASSERT_EQ(audio_stream_seek(handle, to), 1);
+    ASSERT_EQ(audio_channel_play(handle, 0), 1);
+    const int length = 20000;
+    std::vector<short> out(size_t(length) * 2);
+    for (int at = 0; at < length; at += 1000) audio_mix(out.data() + 2 * at, 1000);
+    const int edge = 200;
+    double error = 0, signal = 0;
+    for (int i = edge; i < length; ++i) {
+        const double ideal = amplitude * std::sin(2 * M_PI * 1000.0 * double(to + i) / 44100.0);
+        const double diff = out[size_t(2 * i)] - ideal;
+        error += diff * diff;
+        signal += ideal * ideal;
+    }
+    EXPECT_LT(10 * std::log10(error / signal), -40.0);
+    audio_channel_free(handle);
+    std::remove(path.c_str());
+}
+
+TEST_F(AudioWav, AModuleDoesNotSeek) {
+    const std::string path = scratch_path("seek.mod");
+    write_file(path, make_module());
+    AudioHandle handle = audio_module_load(path.c_str(), AudioModuleLoop, 44100);
+    ASSERT_NE(handle, 0u);
+    EXPECT_EQ(audio_stream_seek(handle, 100), 0);
+    audio_channel_free(handle);
+    std::remove(path.c_str());
+}
