@@ -44,3 +44,7 @@ void draw_frame(const FrameTables& frame, int t);
 
 // Draws the window with the post program and copies the finished picture into the feedback texture.
 void post_process(const FrameTables& frame, int t);
+
+// Draws every program once into one scissored pixel, with the kinds of textures its frames will sample, so
+// that a driver compiling at the first draw does it now and not at a cut; leaves no trace in any frame.
+void warm_up_programs(const FrameTables& frame);

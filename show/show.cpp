@@ -201,6 +201,8 @@ int intro_init() {
     create_scene_target();
     create_feedback_texture();
     setup_show();
+    // After the show setup, which says what each program's frames sample; the loading bar is still shown.
+    warm_up_programs();
     return 1;
 }
 
@@ -218,6 +220,10 @@ void draw_frame(int t) {
 
 void post_process(int t) {
     post_process(show_frame(), t);
+}
+
+void warm_up_programs() {
+    warm_up_programs(show_frame());
 }
 
 void music_start() {

@@ -70,7 +70,7 @@ void bind_scene_target();
 unsigned texture_for_slot(int index);
 const char* program_name_of(int handle);
 // Loads the GL entry points, builds the twelve programs with the loading bar, makes the textures and
-// render targets, then sets up the show. 0 only when a GL entry point is missing.
+// render targets, sets up the show, then warms every program up. 0 only when a GL entry point is missing.
 int intro_init();
 
 // The frame over the whole record (see render.h).
@@ -78,6 +78,7 @@ void render_frame(int t);
 void prepare_frame(int t);
 void draw_frame(int t);
 void post_process(int t);
+void warm_up_programs();
 
 // Starts the show's music once; silent on any failure.
 void music_start();
