@@ -11,6 +11,7 @@
 #include "gpu/gpu.h"
 #include "render/render.h"
 #include "timeline/timeline.h"
+#include "tools/options.h"
 #include "tools/replay.h"
 
 #include <SDL.h>
@@ -116,15 +117,6 @@ static int bad_argument(const char* what, const char* value) {
     std::fprintf(stderr, "zavov-capture: %s: \"%s\"\n", what, value);
     usage();
     return 0;
-}
-
-static bool parse_int(const char* text, long low, long high, int* out) {
-    errno = 0;
-    char* end = nullptr;
-    long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno == ERANGE || value < low || value > high) return false;
-    *out = static_cast<int>(value);
-    return true;
 }
 
 // "X,Y,W,H": four whole numbers, a rectangle of at least one pixel inside the frame.

@@ -8,13 +8,13 @@
 #include "platform/platform.h"
 #include "shaders/shader_text.h"
 #include "show/show_state.h"
+#include "tools/options.h"
 #include "tools/replay.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 #include <chrono>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -123,15 +123,6 @@ static int bad_argument(const char* what, const char* value) {
     std::fprintf(stderr, "zavov-view: %s: \"%s\"\n", what, value);
     usage();
     return 0;
-}
-
-static bool parse_int(const char* text, long low, long high, int* out) {
-    errno = 0;
-    char* end = nullptr;
-    long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno == ERANGE || value < low || value > high) return false;
-    *out = static_cast<int>(value);
-    return true;
 }
 
 static int parse_options(int argc, char** argv, ViewOptions* options) {
