@@ -67,8 +67,14 @@ start_xvfb() {
 start_wine() {
     wineserver -k 2>/dev/null || true
     if [ ! -f "$prefix/.zavov-ready" ]; then
-        rm -rf "$prefix"
-        wineboot -i >"$tmp/wineboot.log" 2>&1 || fail "wineboot: $(tail -n 5 "$tmp/wineboot.log")"
+        # NOTE: a first wineboot on a busy machine now and then gives up half-way (seen in CI while the
+        # whole-show run held both cores); a fresh prefix on the next try has always come up.
+        for attempt in 1 2 3; do
+            rm -rf "$prefix"
+            wineboot -i >"$tmp/wineboot.log" 2>&1 && break
+            wineserver -k 2>/dev/null || true
+            [ "$attempt" = 3 ] && fail "wineboot: $(tail -n 5 "$tmp/wineboot.log")"
+        done
         wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d '' /f >/dev/null 2>&1 || fail "registry: Audio"
         wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || fail "registry: Managed"
         wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /d user32.MessageBoxA /f >/dev/null 2>&1 ||
